@@ -1,0 +1,46 @@
+# vorn_library(NAME SOURCES ... DEPS ...): one static library per subsystem folder.
+# Components register themselves from static initialisers, so consumers link the
+# libraries whole (see vorn_link).
+function(vorn_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SYSTEM_DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
+    if(ARG_DEPS)
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    endif()
+    if(ARG_SYSTEM_DEPS)
+        target_link_libraries(${name} PUBLIC ${ARG_SYSTEM_DEPS})
+    endif()
+endfunction()
+
+# Links libraries so that their self-registering components are kept.
+function(vorn_link target)
+    foreach(lib ${ARGN})
+        target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    endforeach()
+endfunction()
+
+# vorn_test(NAME SOURCES ... LIBS ... [TIMEOUT s]): one test executable per subsystem.
+function(vorn_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    vorn_link(${name} ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+function(vorn_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
+    vorn_link(${name} ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark)
+endfunction()
