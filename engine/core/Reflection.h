@@ -1,0 +1,214 @@
+#pragma once
+// Component reflection: each component type lists its public fields and callable methods once.
+//
+// That one table drives level loading, template cloning (references inside a cloned tree are
+// remapped into the clone), the inspector dump and the tests. Registration sits next to the class:
+//
+//   VORN_COMPONENT(AmmoBox, VORN_FIELD(AmmoCount), VORN_FIELD(WeaponSwitchID), VORN_METHOD(Refill))
+//   VORN_COMPONENT_DERIVED(BoxCollider, Collider, VORN_FIELD(size))  // Collider's table comes first
+//   VORN_RECORD(FootstepAudios, VORN_FIELD(SurfaceTag), VORN_FIELD(AudioClips))  // in the header
+//   VORN_ENUM(WeaponFireMode, "Auto", "SemiAuto", "BoltAction", "Shotgun")    // in the header
+//
+// VORN_COMPONENT goes in a .cpp file (it registers from a static initialiser, so libraries are
+// linked whole); VORN_RECORD and VORN_ENUM go in the header next to the type. Value types are
+// described by FieldTraits<T> (engine/scene/FieldTraits.h); subsystems add specialisations.
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+namespace vorn {
+
+class Component;
+class LoadContext;
+class RemapTable;
+
+/// Operations on one value type, shared by every field of that type.
+struct ValueOps {
+    std::string typeName;
+    /// Reads `json` into the value; returns an error text (empty on success).
+    std::string (*read)(const nlohmann::json& json, void* value, LoadContext& ctx) = nullptr;
+    void (*copy)(const void* source, void* destination) = nullptr;
+    /// Points references that target the cloned tree at the clone.
+    void (*remap)(void* value, const RemapTable& table) = nullptr;
+    void (*write)(const void* value, nlohmann::json& out) = nullptr;
+};
+
+/// One public field: its name, value type and where it lives inside its owner.
+struct FieldInfo {
+    std::string name;
+    const ValueOps* ops = nullptr;
+    /// Owner is a Component* for component fields and the record itself for record fields.
+    std::function<void*(void* owner)> address;
+};
+
+/// Argument of a method called by name (timers pass none, animation events may pass one).
+struct MethodArgument {
+    enum class Kind { None, Float, Int, String };
+    Kind kind = Kind::None;
+    float floatValue = 0;
+    int intValue = 0;
+    std::string stringValue;
+};
+
+/// A method that named timers and animation events may call.
+struct MethodInfo {
+    std::string name;
+    MethodArgument::Kind parameter = MethodArgument::Kind::None;
+    std::function<void(Component&, const MethodArgument&)> call;
+};
+
+/// Everything the engine knows about one component type.
+struct ComponentType {
+    std::string name;
+    std::type_index type{typeid(void)};
+    std::string baseName; ///< registered base type, or empty
+    std::function<std::unique_ptr<Component>()> create;
+    std::vector<FieldInfo> fields;   ///< own fields only; see AllFields
+    std::vector<MethodInfo> methods; ///< own methods only; see FindMethod
+
+    /// The registered base type, or nullptr.
+    const ComponentType* Base() const;
+    /// Fields of this type and its registered bases, base first.
+    std::vector<const FieldInfo*> AllFields() const;
+    const FieldInfo* FindField(std::string_view fieldName) const;
+    const MethodInfo* FindMethod(std::string_view methodName) const;
+    bool IsA(const ComponentType& other) const;
+};
+
+/// A plain record type (a struct edited inside a component, e.g. a list entry).
+struct RecordType {
+    std::string name;
+    std::vector<FieldInfo> fields;
+};
+
+/// Names of an enumeration whose values run 0..n-1.
+struct EnumType {
+    std::string name;
+    std::vector<std::string> names;
+};
+
+class TypeRegistry {
+public:
+    static const ComponentType* Find(std::string_view name);
+    static const ComponentType* Find(std::type_index type);
+    static const ComponentType* Of(const Component& component);
+    static std::vector<const ComponentType*> All();
+    /// Registers a type; `baseName` (may be empty) names a type registered earlier or later.
+    static const ComponentType& Register(ComponentType type, std::string baseName);
+};
+
+template <class T> struct FieldTraits; // see engine/scene/FieldTraits.h
+template <class T> const ValueOps& OpsFor();
+
+namespace detail {
+
+template <class Owner> struct FieldListBuilder {
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+};
+
+template <class T> struct ComponentBuilder : FieldListBuilder<T> {
+    template <class C, class V> ComponentBuilder& Field(const char* name, V C::*member) {
+        this->fields.push_back(FieldInfo{name, &OpsFor<V>(), [member](void* owner) -> void* {
+                                             return &(
+                                                 static_cast<T*>(static_cast<Component*>(owner))->*member);
+                                         }});
+        return *this;
+    }
+    template <class C> ComponentBuilder& Method(const char* name, void (C::*method)()) {
+        this->methods.push_back(
+            MethodInfo{name, MethodArgument::Kind::None,
+                       [method](Component& c, const MethodArgument&) { (static_cast<T&>(c).*method)(); }});
+        return *this;
+    }
+    template <class C> ComponentBuilder& Method(const char* name, void (C::*method)(float)) {
+        this->methods.push_back(
+            MethodInfo{name, MethodArgument::Kind::Float, [method](Component& c, const MethodArgument& a) {
+                           (static_cast<T&>(c).*method)(a.floatValue);
+                       }});
+        return *this;
+    }
+    template <class C> ComponentBuilder& Method(const char* name, void (C::*method)(int)) {
+        this->methods.push_back(
+            MethodInfo{name, MethodArgument::Kind::Int, [method](Component& c, const MethodArgument& a) {
+                           (static_cast<T&>(c).*method)(a.intValue);
+                       }});
+        return *this;
+    }
+    template <class C> ComponentBuilder& Method(const char* name, void (C::*method)(const std::string&)) {
+        this->methods.push_back(
+            MethodInfo{name, MethodArgument::Kind::String, [method](Component& c, const MethodArgument& a) {
+                           (static_cast<T&>(c).*method)(a.stringValue);
+                       }});
+        return *this;
+    }
+};
+
+template <class R> struct RecordBuilder : FieldListBuilder<R> {
+    template <class V> RecordBuilder& Field(const char* name, V R::*member) {
+        this->fields.push_back(FieldInfo{name, &OpsFor<V>(), [member](void* owner) -> void* {
+                                             return &(static_cast<R*>(owner)->*member);
+                                         }});
+        return *this;
+    }
+};
+
+template <class T, class Build>
+const ComponentType& RegisterComponent(const char* name, const char* baseName, Build build) {
+    ComponentBuilder<T> builder;
+    build(builder);
+    ComponentType type;
+    type.name = name;
+    type.type = std::type_index(typeid(T));
+    type.create = [] { return std::unique_ptr<Component>(new T()); };
+    type.fields = std::move(builder.fields);
+    type.methods = std::move(builder.methods);
+    return TypeRegistry::Register(std::move(type), baseName);
+}
+
+template <class R, class Build> RecordType BuildRecord(const char* name, Build build) {
+    RecordBuilder<R> builder;
+    build(builder);
+    return RecordType{name, std::move(builder.fields)};
+}
+
+} // namespace detail
+} // namespace vorn
+
+#define VORN_CONCAT_INNER(a, b) a##b
+#define VORN_CONCAT(a, b) VORN_CONCAT_INNER(a, b)
+
+#define VORN_FIELD(member) vorn_builder.Field(#member, &Self::member)
+#define VORN_METHOD(method) vorn_builder.Method(#method, &Self::method)
+
+#define VORN_COMPONENT_DERIVED(T, Base, ...)                                                                 \
+    [[maybe_unused]] static const ::vorn::ComponentType& VORN_CONCAT(vorn_component_type_, __LINE__) =       \
+        ::vorn::detail::RegisterComponent<T>(#T, #Base,                                                      \
+                                             [](::vorn::detail::ComponentBuilder<T>& vorn_builder) {         \
+                                                 using Self = T;                                             \
+                                                 (void)vorn_builder;                                         \
+                                                 __VA_ARGS__;                                                \
+                                             })
+#define VORN_COMPONENT(T, ...) VORN_COMPONENT_DERIVED(T, , __VA_ARGS__)
+
+#define VORN_RECORD(R, ...)                                                                                  \
+    inline const ::vorn::RecordType& VornRecordInfo(const R*) {                                              \
+        static const ::vorn::RecordType type =                                                               \
+            ::vorn::detail::BuildRecord<R>(#R, [](::vorn::detail::RecordBuilder<R>& vorn_builder) {          \
+                using Self = R;                                                                              \
+                (void)vorn_builder;                                                                          \
+                __VA_ARGS__;                                                                                 \
+            });                                                                                              \
+        return type;                                                                                         \
+    }
+
+#define VORN_ENUM(E, ...)                                                                                    \
+    inline const ::vorn::EnumType& VornEnumInfo(const E*) {                                                  \
+        static const ::vorn::EnumType type{#E, {__VA_ARGS__}};                                               \
+        return type;                                                                                         \
+    }

@@ -1,0 +1,157 @@
+#pragma once
+// World: owns every game object of the running level and the loaded templates.
+//
+// - "The first X in the scene" is the first in creation order among active objects (one rule,
+//   used by every Find* below).
+// - Destroy: `DestroyImmediate` kills now (handles go dead, hooks stop, OnDisable/OnDestroy run);
+//   memory is reclaimed at the end of the frame, so a behaviour may destroy its own object.
+//   `Destroy` does the same at the end of the frame, `Destroy(obj, seconds)` after scaled seconds.
+// - Templates are dormant object trees (never updated, never found by queries) that
+//   `Instantiate` copies; references inside the copied tree are remapped into the copy.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/scene/GameObject.h"
+
+namespace vorn {
+
+class Engine;
+
+/// Maps objects of a source tree to their copies while cloning.
+class RemapTable {
+public:
+    void Add(const Object& source, Object& copy) { entries_.push_back({source.id(), &copy}); }
+    /// The copy of `source`, or nullptr when `source` is outside the cloned tree.
+    Object* Find(ObjectId source) const {
+        for (const auto& e : entries_)
+            if (e.source == source) return e.copy;
+        return nullptr;
+    }
+
+private:
+    struct Entry {
+        ObjectId source;
+        Object* copy;
+    };
+    std::vector<Entry> entries_;
+};
+
+class World {
+public:
+    explicit World(Engine* engine = nullptr);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    Engine* engine() const { return engine_; }
+
+    // --- creation ---
+    /// A new active object at the origin (under `parent` when given), woken at once.
+    GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
+    /// Copies `source` (a template or a scene object) with its children. The copy's root is
+    /// placed at the world pose given (or keeps the source's local pose when none is given).
+    GameObject& Instantiate(const GameObject& source);
+    GameObject& Instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation,
+                            Transform* parent = nullptr);
+    GameObject& Instantiate(const GameObject& source, Transform* parent, bool worldPositionStays = false);
+
+    // --- destruction ---
+    void Destroy(GameObject& object, float delaySeconds = 0);
+    void Destroy(Component& component, float delaySeconds = 0);
+    void DestroyImmediate(GameObject& object);
+    void DestroyImmediate(Component& component);
+    /// Destroys every scene object now (templates stay).
+    void Clear();
+
+    // --- queries (active scene objects, creation order) ---
+    GameObject* Find(std::string_view name) const;
+    GameObject* FindWithTag(std::string_view tag) const;
+    void FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
+    template <class T> T* FindObjectOfType(bool includeInactive = false) const {
+        for (const auto& o : objects_)
+            if (o && o->IsAlive() && (includeInactive || o->activeInHierarchy()))
+                if (T* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+        for (const auto& o : objects_)
+            if (o && o->IsAlive() && (includeInactive || o->activeInHierarchy())) o->GetComponents<T>(out);
+    }
+    /// Every scene object in creation order (destroyed ones are skipped by the callback loop).
+    template <class F> void ForEachObject(F&& f) const {
+        for (const auto& o : objects_)
+            if (o && o->IsAlive()) f(*o);
+    }
+    size_t objectCount() const;
+
+    // --- templates ---
+    /// Adds a dormant template tree (the root and its children are moved out of the scene list).
+    void AdoptAsTemplate(GameObject& root, std::string name);
+    GameObject* FindTemplate(std::string_view name) const;
+    void ForgetTemplates();
+
+    // --- frame support (used by the engine) ---
+    /// Behaviours in creation order; entries may be null after destruction until compaction.
+    const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
+    /// Runs the delayed destructions that are due at scaled time `now`, then the end-of-frame queue,
+    /// then frees what was destroyed.
+    void FlushDestruction(double now);
+
+    // --- building (level loading): objects made while building are woken together ---
+    void BeginBuild();
+    /// Wakes everything built since BeginBuild (Awake/OnEnable in creation order).
+    void EndBuild();
+    /// Destroys everything built since BeginBuild (a level that failed to load).
+    void AbandonBuild();
+    bool building() const { return building_; }
+    /// Destroys every scene object made before BeginBuild (the old level), keeping the build.
+    void DestroyAllBeforeBuild();
+    /// While held, new objects are not woken (templates being read).
+    struct NoWakeScope {
+        explicit NoWakeScope(World& w) : world(w) { ++world.noWake_; }
+        ~NoWakeScope() { --world.noWake_; }
+        World& world;
+    };
+
+    // --- internal hooks used by GameObject/Component ---
+    void OnComponentAttached(Component& component);
+    void Wake(GameObject& object);
+    void NotifyActivation(GameObject& object, bool nowActive);
+    void NotifyEnabled(Behaviour& behaviour, bool nowEnabled);
+
+private:
+    friend class GameObject;
+    GameObject& NewObject(std::string name);
+    GameObject& CloneTree(const GameObject& source, Transform* parent, RemapTable& table);
+    void KillTree(GameObject& object);
+    void KillComponent(Component& component);
+    void Compact();
+
+    Engine* engine_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Behaviour*> behaviours_;
+    std::vector<std::unique_ptr<GameObject>> graveyard_;
+    std::vector<std::unique_ptr<Component>> componentGraveyard_;
+    struct Pending {
+        ObjectId target;
+        double due;
+    };
+    std::vector<Pending> pendingDestroy_;
+    struct TemplateEntry {
+        std::string name;
+        GameObject* root;
+    };
+    std::vector<TemplateEntry> templates_;
+    std::vector<std::unique_ptr<GameObject>> templateObjects_;
+    bool building_ = false;
+    int noWake_ = 0;
+    size_t buildStart_ = 0;
+    bool needsCompaction_ = false;
+};
+
+} // namespace vorn
