@@ -1,0 +1,251 @@
+// Parsing input scripts (format in ScriptedInput.h).
+
+#include "engine/input/ScriptedInput.h"
+#include "engine/input/detail/Text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace vorn {
+namespace {
+
+using detail::Concat;
+
+using Event = ScriptedInputDevice::Event;
+using Kind = Event::Kind;
+
+struct Verb {
+    std::string_view name;
+    int argCount;
+    std::string_view usage;
+};
+
+constexpr Verb kVerbs[] = {
+    {"press", 1, "KEY"},         {"release", 1, "KEY"},        {"tap", 1, "KEY"},
+    {"hold", 2, "KEY FRAMES"},   {"mouse", 2, "X Y"},          {"look", 2, "DX DY"},
+    {"wheel", 1, "N"},           {"gamepad", 2, "AXIS VALUE"}, {"touch_down", 3, "ID X Y"},
+    {"touch_move", 3, "ID X Y"}, {"touch_up", 1, "ID"},        {"quit", 0, ""},
+};
+
+std::vector<std::string_view> Tokens(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+            ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+std::optional<int> ParseInt(std::string_view text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<float> ParseFloat(std::string_view text) {
+    float value = 0.0f;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+/// Parses one script; tracks fingers so that touch mistakes are found when loading, not when playing.
+class Parser {
+public:
+    explicit Parser(std::string_view source) : source_(source) {}
+
+    std::string Line(int lineNumber, std::string_view line) {
+        line_ = lineNumber;
+        if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const auto tokens = Tokens(line);
+        if (tokens.empty()) return {};
+        if (tokens.size() < 2) return Error({"expected \"<frame> <verb> <args...>\""});
+
+        const auto frame = ParseInt(tokens[0]);
+        if (!frame || *frame < 0) return Error({"frame \"", tokens[0], "\" is not a whole number >= 0"});
+        if (*frame < lastFrame_) {
+            return Error({"frame ", std::to_string(*frame), " comes after frame ", std::to_string(lastFrame_),
+                          "; events must be in frame order"});
+        }
+        lastFrame_ = *frame;
+        std::erase_if(lifted_, [&](const FingerSlot& f) { return f.frame < lastFrame_; });
+
+        const Verb* verb = nullptr;
+        for (const Verb& v : kVerbs) {
+            if (v.name == tokens[1]) verb = &v;
+        }
+        if (!verb) {
+            return Error(
+                {"unknown verb \"", tokens[1],
+                 "\" (press, release, tap, hold, mouse, look, wheel, gamepad, touch_down, touch_move, "
+                 "touch_up, quit)"});
+        }
+        const int args = static_cast<int>(tokens.size()) - 2;
+        if (args != verb->argCount) {
+            return Error({"\"", verb->name, "\" takes ", std::to_string(verb->argCount), " argument(s) (",
+                          verb->name, verb->usage.empty() ? "" : " ", verb->usage, "), got ",
+                          std::to_string(args)});
+        }
+        return Build(*frame, verb->name, std::vector<std::string_view>(tokens.begin() + 2, tokens.end()));
+    }
+
+    std::vector<Event> Take() {
+        // A tap or hold adds a release at a later frame; a stable sort keeps file order within a frame.
+        std::stable_sort(events_.begin(), events_.end(),
+                         [](const Event& a, const Event& b) { return a.frame < b.frame; });
+        return std::move(events_);
+    }
+
+private:
+    std::string Error(std::initializer_list<std::string_view> problem) const {
+        return Concat({source_, ":", std::to_string(line_), ": ", Concat(problem)});
+    }
+
+    std::string Key(std::string_view text, KeyCode& out) const {
+        const auto key = KeyFromName(text);
+        if (!key) return Error({"unknown key \"", text, "\""});
+        out = *key;
+        return {};
+    }
+
+    std::string Number(std::string_view text, float& out) const {
+        const auto value = ParseFloat(text);
+        if (!value) return Error({"\"", text, "\" is not a number"});
+        out = *value;
+        return {};
+    }
+
+    std::string Finger(std::string_view text, int& out) const {
+        const auto id = ParseInt(text);
+        if (!id || *id < 0) return Error({"finger id \"", text, "\" is not a whole number >= 0"});
+        out = *id;
+        return {};
+    }
+
+    /// A finger in the device's list: for a down finger `frame` is when it went down; for a lifted one,
+    /// the last frame it still occupies a slot (its Ended frame).
+    struct FingerSlot {
+        int id;
+        int frame;
+    };
+
+    static const FingerSlot* Find(const std::vector<FingerSlot>& list, int id) {
+        const auto it =
+            std::find_if(list.begin(), list.end(), [&](const FingerSlot& f) { return f.id == id; });
+        return it == list.end() ? nullptr : &*it;
+    }
+    bool IsDown(int id) const { return Find(down_, id) != nullptr; }
+
+    std::string Build(int frame, std::string_view verb, const std::vector<std::string_view>& a) {
+        Event e;
+        e.frame = frame;
+        std::string error;
+        if (verb == "press" || verb == "release" || verb == "tap" || verb == "hold") {
+            if (!(error = Key(a[0], e.key)).empty()) return error;
+            e.kind = verb == "release" ? Kind::Release : Kind::Press;
+            int frames = verb == "tap" ? 1 : 0;
+            if (verb == "hold") {
+                const auto n = ParseInt(a[1]);
+                if (!n || *n < 1) return Error({"hold length \"", a[1], "\" is not a whole number >= 1"});
+                if (*n > std::numeric_limits<int>::max() - frame) return Error({"hold length is too large"});
+                frames = *n;
+            }
+            events_.push_back(e);
+            if (frames > 0) {
+                Event up = e;
+                up.kind = Kind::Release;
+                up.frame = frame + frames;
+                events_.push_back(up);
+            }
+            return {};
+        }
+        if (verb == "mouse" || verb == "look") {
+            e.kind = verb == "mouse" ? Kind::Mouse : Kind::Look;
+            if (!(error = Number(a[0], e.value.x)).empty()) return error;
+            if (!(error = Number(a[1], e.value.y)).empty()) return error;
+        } else if (verb == "wheel") {
+            e.kind = Kind::Wheel;
+            if (!(error = Number(a[0], e.value.x)).empty()) return error;
+        } else if (verb == "gamepad") {
+            e.kind = Kind::Gamepad;
+            const auto axis = GamepadAxisFromName(a[0]);
+            if (!axis) {
+                return Error({"unknown gamepad axis \"", a[0],
+                              "\" (LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger)"});
+            }
+            e.axis = *axis;
+            if (!(error = Number(a[1], e.value.x)).empty()) return error;
+            const bool trigger = e.axis == GamepadAxis::LeftTrigger || e.axis == GamepadAxis::RightTrigger;
+            if (e.value.x < (trigger ? 0.0f : -1.0f) || e.value.x > 1.0f) {
+                return Error({"gamepad value ", a[1], " is outside ", trigger ? "0..1" : "-1..1"});
+            }
+        } else if (verb == "touch_down" || verb == "touch_move") {
+            e.kind = verb == "touch_down" ? Kind::TouchDown : Kind::TouchMove;
+            if (!(error = Finger(a[0], e.fingerId)).empty()) return error;
+            if (!(error = Number(a[1], e.value.x)).empty()) return error;
+            if (!(error = Number(a[2], e.value.y)).empty()) return error;
+            if (e.kind == Kind::TouchDown) {
+                if (IsDown(e.fingerId)) return Error({"finger ", a[0], " is already down"});
+                if (const FingerSlot* f = Find(lifted_, e.fingerId)) {
+                    return Error({"finger ", a[0], " is still ending; put it down again from frame ",
+                                  std::to_string(f->frame + 1)});
+                }
+                if (static_cast<int>(down_.size() + lifted_.size()) >= kMaxTouches) {
+                    return Error({"more than ", std::to_string(kMaxTouches), " fingers down"});
+                }
+                down_.push_back({e.fingerId, frame});
+            } else if (!IsDown(e.fingerId)) {
+                return Error({"finger ", a[0], " is not down"});
+            }
+        } else if (verb == "touch_up") {
+            e.kind = Kind::TouchUp;
+            if (!(error = Finger(a[0], e.fingerId)).empty()) return error;
+            if (!IsDown(e.fingerId)) return Error({"finger ", a[0], " is not down"});
+            const FingerSlot* f = Find(down_, e.fingerId);
+            // Lifted in the frame it went down, it still shows Began there and Ended one frame later.
+            lifted_.push_back({e.fingerId, f->frame == frame ? frame + 1 : frame});
+            std::erase_if(down_, [&](const FingerSlot& d) { return d.id == e.fingerId; });
+        } else {
+            e.kind = Kind::Quit;
+        }
+        events_.push_back(e);
+        return {};
+    }
+
+    std::string_view source_;
+    int line_ = 0;
+    int lastFrame_ = 0;
+    std::vector<FingerSlot> down_;
+    std::vector<FingerSlot> lifted_;
+    std::vector<Event> events_;
+};
+
+} // namespace
+
+std::string ParseInputScript(std::string_view text, std::string_view sourceName,
+                             std::vector<ScriptedInputDevice::Event>& out) {
+    Parser parser(sourceName);
+    int lineNumber = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        ++lineNumber;
+        if (std::string error = parser.Line(lineNumber, text.substr(start, end - start)); !error.empty()) {
+            return error;
+        }
+        start = end + 1;
+    }
+    out = parser.Take();
+    return {};
+}
+
+} // namespace vorn

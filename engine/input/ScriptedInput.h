@@ -1,0 +1,117 @@
+#pragma once
+// ScriptedInputDevice: an input device driven by calls or by a script, for tests and the headless game.
+//
+// Direct calls (Press, MoveMouse, TouchDown, ...) take effect at the next Poll. Script events play at
+// the poll whose frame number they name: frame 0 is the first Poll after the script was loaded.
+//
+// Script format, one event per line:   <frame> <verb> <args...>
+//   - `#` starts a comment up to the end of the line; blank lines are ignored.
+//   - frames are whole numbers >= 0 and never decrease from one line to the next;
+//     events of one frame play in file order.
+//   - key names as in KeyCode.h, ignoring case ("Space", "mouse0", "GamepadSouth").
+//   - positions and deltas are pixels with the origin at the bottom-left, +y up.
+//
+//   press KEY             KEY goes down (no effect if already down)
+//   release KEY           KEY goes up (no effect if already up)
+//   tap KEY               down in this frame, up in the next
+//   hold KEY FRAMES       down in this frame, up FRAMES frames later (FRAMES >= 1; hold K 1 = tap K)
+//   mouse X Y             the cursor is at (X, Y) from this frame on; no mouse delta
+//   look DX DY            mouse motion in this frame (adds up within a frame); the cursor stays put
+//   wheel N               N wheel notches in this frame, +N = away from the user
+//   gamepad AXIS VALUE    the axis holds VALUE from this frame on (sticks -1..1, triggers 0..1)
+//   touch_down ID X Y     finger ID (>= 0) touches at (X, Y)
+//   touch_move ID X Y     finger ID moves to (X, Y)
+//   touch_up ID           finger ID is lifted
+//   quit                  the window is asked to close in this frame
+//
+// Example:
+//   # walk forward for a second at 60 fps, jump half-way
+//   0  hold W 60
+//   30 tap Space
+//   45 look 12 -3
+//
+// A script with any error loads nothing: the error names the file, the line and the problem.
+
+#include "engine/input/InputDevice.h"
+#include "engine/input/TouchTracker.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace vorn {
+
+class ScriptedInputDevice : public InputDevice {
+public:
+    /// One played action; the script's verbs become these (tap and hold become a press and a release).
+    struct Event {
+        enum class Kind { Press, Release, Mouse, Look, Wheel, Gamepad, TouchDown, TouchMove, TouchUp, Quit };
+        int frame = 0;
+        Kind kind = Kind::Press;
+        KeyCode key = KeyCode::A;
+        GamepadAxis axis = GamepadAxis::LeftX;
+        int fingerId = 0;
+        glm::vec2 value{0.0f}; ///< position, delta, wheel notches (x) or axis value (x)
+    };
+
+    // Direct calls; each takes effect at the next Poll.
+    void Press(KeyCode key);
+    void Release(KeyCode key);
+    /// Cursor position in pixels, bottom-left origin; no delta.
+    void SetMousePosition(glm::vec2 position);
+    /// Mouse motion in pixels for the next frame (adds up until then); the cursor does not move.
+    void MoveMouse(float dx, float dy);
+    /// Wheel notches for the next frame (adds up); +y = away from the user, +x = right.
+    void Scroll(float notches, float horizontal = 0.0f);
+    /// Holds `value`, clamped to the axis range (sticks -1..1, triggers 0..1).
+    void SetGamepadAxis(GamepadAxis axis, float value);
+    /// Finger calls return false when refused: a finger already down, not down, or too many fingers.
+    bool TouchDown(int fingerId, glm::vec2 position);
+    bool TouchMove(int fingerId, glm::vec2 position);
+    bool TouchUp(int fingerId);
+    void RequestQuit();
+
+    /// Loads a script file, replacing any previous script and restarting at frame 0. Returns "" or the
+    /// error (also logged); on error the previous script stays. Held keys and positions are kept.
+    std::string LoadScript(std::string_view path);
+    /// Same from text; `sourceName` names it in errors.
+    std::string LoadScriptText(std::string_view text, std::string_view sourceName);
+
+    /// The frame the next Poll plays (polls since the script was loaded).
+    int frame() const { return frame_; }
+    /// Frame of the last script event; -1 without a script.
+    int lastScriptFrame() const { return events_.empty() ? -1 : events_.back().frame; }
+    /// Every script event has been played.
+    bool finished() const { return next_ >= events_.size(); }
+    /// The loaded events in play order.
+    const std::vector<Event>& events() const { return events_; }
+
+    void Poll(RawInputState& state) override;
+
+private:
+    void Apply(const Event& event);
+
+    std::vector<Event> events_;
+    std::size_t next_ = 0;
+    int frame_ = 0;
+
+    KeySet held_;
+    KeySet pressed_;
+    KeySet released_;
+    glm::vec2 mousePosition_{0.0f};
+    glm::vec2 mouseDelta_{0.0f};
+    glm::vec2 wheel_{0.0f};
+    std::array<float, kGamepadAxisCount> axes_{};
+    TouchTracker touches_;
+    bool quit_ = false;
+};
+
+/// Parses a script into events in play order. Returns "" or the error ("source:line: problem");
+/// `out` is untouched on error.
+std::string ParseInputScript(std::string_view text, std::string_view sourceName,
+                             std::vector<ScriptedInputDevice::Event>& out);
+
+} // namespace vorn

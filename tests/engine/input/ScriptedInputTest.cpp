@@ -1,0 +1,174 @@
+// Input scripts: parse errors, and replays driving the input system frame by frame.
+
+#include "InputTestWorld.h"
+
+#include "engine/platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace vorn::test {
+namespace {
+
+TEST(ScriptedInput, ParseErrorsNameTheLineAndTheProblemAndLoadNothing) {
+    struct Case {
+        const char* text;
+        const char* expected; ///< the whole error after "walk.txt:"
+    };
+    const Case cases[] = {
+        {"0 press", "1: \"press\" takes 1 argument(s) (press KEY), got 0"},
+        {"0 press W S", "1: \"press\" takes 1 argument(s) (press KEY), got 2"},
+        {"# header\n\n0 press Spce", "3: unknown key \"Spce\""},
+        {"0 jump",
+         "1: unknown verb \"jump\" (press, release, tap, hold, mouse, look, wheel, gamepad, touch_down, "
+         "touch_move, touch_up, quit)"},
+        {"0", "1: expected \"<frame> <verb> <args...>\""},
+        {"x press W", "1: frame \"x\" is not a whole number >= 0"},
+        {"-1 press W", "1: frame \"-1\" is not a whole number >= 0"},
+        {"1.5 press W", "1: frame \"1.5\" is not a whole number >= 0"},
+        {"99999999999 press W", "1: frame \"99999999999\" is not a whole number >= 0"},
+        {"5 press W\n3 release W", "2: frame 3 comes after frame 5; events must be in frame order"},
+        {"0 hold W 0", "1: hold length \"0\" is not a whole number >= 1"},
+        {"0 hold W x", "1: hold length \"x\" is not a whole number >= 1"},
+        {"0 mouse 10", "1: \"mouse\" takes 2 argument(s) (mouse X Y), got 1"},
+        {"0 look 1 up", "1: \"up\" is not a number"},
+        {"0 wheel nan", "1: \"nan\" is not a number"},
+        {"0 gamepad LeftZ 1",
+         "1: unknown gamepad axis \"LeftZ\" (LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger)"},
+        {"0 gamepad LeftX 1.5", "1: gamepad value 1.5 is outside -1..1"},
+        {"0 gamepad LeftTrigger -0.5", "1: gamepad value -0.5 is outside 0..1"},
+        {"0 touch_move 1 5 5", "1: finger 1 is not down"},
+        {"0 touch_down 1 5 5\n1 touch_down 1 6 6", "2: finger 1 is already down"},
+        {"0 touch_down 1 5 5\n2 touch_up 1\n2 touch_up 1", "3: finger 1 is not down"},
+        {"0 touch_down 1 5 5\n0 touch_up 1\n1 touch_down 1 5 5",
+         "3: finger 1 is still ending; put it down again from frame 2"},
+        {"0 touch_down -1 5 5", "1: finger id \"-1\" is not a whole number >= 0"},
+        {"0 touch_down 0 0 0\n0 touch_down 1 0 0\n0 touch_down 2 0 0\n0 touch_down 3 0 0\n0 touch_down 4 0 "
+         "0\n"
+         "0 touch_down 5 0 0\n0 touch_down 6 0 0\n0 touch_down 7 0 0\n0 touch_down 8 0 0\n0 touch_down 9 0 "
+         "0\n"
+         "0 touch_down 10 0 0",
+         "11: more than 10 fingers down"},
+        {"0 quit now", "1: \"quit\" takes 0 argument(s) (quit), got 1"},
+    };
+    for (const Case& c : cases) {
+        ScriptedInputDevice device;
+        ASSERT_EQ(device.LoadScriptText("0 press Z\n", "first.txt"), "");
+        LogCapture log;
+        const std::string error = device.LoadScriptText(c.text, "walk.txt");
+        EXPECT_EQ(error, std::string("walk.txt:") + c.expected) << c.text;
+        EXPECT_EQ(log.Count(error, LogLevel::Error), 1);
+        ASSERT_EQ(device.events().size(), 1u) << "the previous script stays: " << c.text;
+        EXPECT_EQ(device.events()[0].key, KeyCode::Z);
+    }
+}
+
+TEST(ScriptedInput, AcceptsCommentsBlankLinesAnyCaseAndTabs) {
+    ScriptedInputDevice device;
+    const std::string error = device.LoadScriptText("# a walk\n\n  0\tpress  w   # forward\r\n"
+                                                    "0 tap SPACE\n3 hold mouse0 2\n3 wheel -1\n\n",
+                                                    "ok.txt");
+    ASSERT_EQ(error, "");
+    using Kind = ScriptedInputDevice::Event::Kind;
+    const auto& e = device.events();
+    ASSERT_EQ(e.size(), 6u);
+    // Play order: frame by frame, file order within a frame, taps and holds releasing later.
+    EXPECT_EQ(e[0].frame, 0);
+    EXPECT_EQ(e[0].key, KeyCode::W);
+    EXPECT_EQ(e[1].key, KeyCode::Space);
+    EXPECT_EQ(e[1].kind, Kind::Press);
+    EXPECT_EQ(e[2].frame, 1);
+    EXPECT_EQ(e[2].kind, Kind::Release);
+    EXPECT_EQ(e[2].key, KeyCode::Space);
+    EXPECT_EQ(e[3].key, KeyCode::Mouse0);
+    EXPECT_EQ(e[4].kind, Kind::Wheel);
+    EXPECT_EQ(e[5].frame, 5);
+    EXPECT_EQ(e[5].kind, Kind::Release);
+    EXPECT_EQ(device.lastScriptFrame(), 5);
+}
+
+TEST(ScriptedInput, ReplayPressesJumpOnTheScriptedFrame) {
+    InputTestWorld w;
+    ASSERT_EQ(w.input.LoadSettings(ContentInputPath()), "");
+    ASSERT_EQ(w.device.LoadScriptText(
+                  "0 hold W 10\n4 tap Space\n8 press GamepadSouth\n9 release GamepadSouth\n", "jump.txt"),
+              "");
+    std::vector<int> downFrames, upFrames, heldFrames;
+    for (int frame = 0; frame < 12; ++frame) {
+        EXPECT_EQ(w.device.frame(), frame);
+        w.Frame();
+        if (w.input.GetButtonDown("Jump")) downFrames.push_back(frame);
+        if (w.input.GetButtonUp("Jump")) upFrames.push_back(frame);
+        if (w.input.GetButton("Jump")) heldFrames.push_back(frame);
+        EXPECT_EQ(w.input.GetKey(KeyCode::W), frame < 10) << frame;
+    }
+    EXPECT_EQ(downFrames, (std::vector<int>{4, 8}));
+    EXPECT_EQ(upFrames, (std::vector<int>{5, 9}));
+    EXPECT_EQ(heldFrames, (std::vector<int>{4, 8}));
+    EXPECT_TRUE(w.device.finished());
+}
+
+TEST(ScriptedInput, ReplayMouseLookWheelGamepadAndQuit) {
+    InputTestWorld w;
+    ASSERT_EQ(w.input.LoadSettings(ContentInputPath()), "");
+    ASSERT_EQ(w.device.LoadScriptText("1 look 20 -5\n1 look 10 0\n1 mouse 320 240\n2 wheel 1\n"
+                                      "2 gamepad LeftX -0.6\n3 quit\n",
+                                      "look.txt"),
+              "");
+    w.Frame(); // frame 0
+    EXPECT_EQ(w.input.GetAxis("Mouse X"), 0.0f);
+    w.Frame(); // frame 1
+    EXPECT_NEAR(w.input.GetAxis("Mouse X"), 3.0f, 1e-5f);
+    EXPECT_NEAR(w.input.GetAxis("Mouse Y"), -0.5f, 1e-5f);
+    EXPECT_EQ(w.input.mousePosition(), glm::vec2(320.0f, 240.0f));
+    w.Frame(); // frame 2
+    EXPECT_EQ(w.input.GetAxis("Mouse X"), 0.0f);
+    EXPECT_EQ(w.input.mousePosition(), glm::vec2(320.0f, 240.0f)) << "the position stays";
+    EXPECT_NEAR(w.input.GetAxis("Mouse ScrollWheel"), 0.1f, 1e-5f);
+    EXPECT_NEAR(w.input.GetAxis("Horizontal"), -0.6f, 1e-5f);
+    EXPECT_FALSE(w.input.quitRequested());
+    w.Frame(); // frame 3
+    EXPECT_TRUE(w.input.quitRequested());
+    EXPECT_NEAR(w.input.GetAxis("Horizontal"), -0.6f, 1e-5f) << "the stick stays where it was put";
+}
+
+TEST(ScriptedInput, DirectCallsAndScriptMix) {
+    InputTestWorld w;
+    ASSERT_EQ(w.device.LoadScriptText("1 release LeftShift\n", "mix.txt"), "");
+    w.device.Press(KeyCode::LeftShift);
+    w.Frame();
+    EXPECT_TRUE(w.input.GetKeyDown(KeyCode::LeftShift));
+    w.Frame();
+    EXPECT_TRUE(w.input.GetKeyUp(KeyCode::LeftShift));
+    w.device.SetGamepadAxis(GamepadAxis::LeftTrigger, -3.0f); // clamped to the trigger range
+    w.Frame();
+    EXPECT_EQ(w.input.GetGamepadAxis(GamepadAxis::LeftTrigger), 0.0f);
+}
+
+TEST(ScriptedInput, LoadingRestartsAtFrameZero) {
+    ScriptedInputDevice device;
+    RawInputState state;
+    device.Poll(state);
+    device.Poll(state);
+    ASSERT_EQ(device.LoadScriptText("0 press A\n", "a.txt"), "");
+    EXPECT_EQ(device.frame(), 0);
+    EXPECT_FALSE(device.finished());
+    state.ClearFrameEvents();
+    device.Poll(state);
+    EXPECT_TRUE(state.Held(KeyCode::A));
+    EXPECT_TRUE(device.finished());
+}
+
+TEST(ScriptedInput, ScriptFilesOnDisk) {
+    const std::string path = testing::TempDir() + "/tour_input.txt";
+    std::ofstream(path) << "0 tap F\n2 press\n";
+    ScriptedInputDevice device;
+    LogCapture log;
+    EXPECT_EQ(device.LoadScript(path), path + ":2: \"press\" takes 1 argument(s) (press KEY), got 0");
+    EXPECT_EQ(device.LoadScript("/nonexistent/tour.txt").rfind("/nonexistent/tour.txt: cannot read", 0), 0u);
+    EXPECT_EQ(log.Records().size(), 2u);
+}
+
+} // namespace
+} // namespace vorn::test
