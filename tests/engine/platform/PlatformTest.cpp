@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace vorn {
 namespace {
 
@@ -35,13 +37,16 @@ TEST(Platform, EnvironmentPretendsToBeAnotherPlatform) {
 }
 
 TEST(Platform, UnknownNameWarnsOnceAndRunsAsTheBuildPlatform) {
+    // The warning is remembered per name for the process, so each run of this test uses a new one.
+    static int run = 0;
+    const std::string name = "toaster" + std::to_string(++run);
     LogCapture log;
-    ScopedEnv env("VORN_PLATFORM", "toaster");
+    ScopedEnv env("VORN_PLATFORM", name.c_str());
     for (int frame = 0; frame < 3; ++frame) {
         EXPECT_EQ(CurrentPlatform(), PlatformId::LinuxDesktop);
         EXPECT_FALSE(IsPhone());
     }
-    EXPECT_EQ(log.Count("VORN_PLATFORM=toaster", LogLevel::Warning), 1);
+    EXPECT_EQ(log.Count("VORN_PLATFORM=" + name + " is not a known platform", LogLevel::Warning), 1);
 }
 
 TEST(Platform, NamesRoundTripThroughTheEnvironment) {

@@ -127,6 +127,20 @@ TEST_F(SettingsTest, DamagedFileGivesDefaultsOneWarningAndIsKeptAside) {
     }
 }
 
+TEST_F(SettingsTest, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
+    // A non-empty directory in the way of "settings.json.bad" makes the rename fail, even for root.
+    std::filesystem::create_directories(dir / "settings.json.bad" / "occupied");
+    WriteFile(file, "{ damaged");
+
+    Settings s(file);
+    ASSERT_EQ(Warnings(), 1);
+    EXPECT_TRUE(log.Contains("could not move it aside", LogLevel::Warning));
+    s.SetInt("a", 1);
+    EXPECT_FALSE(s.Save());
+    EXPECT_TRUE(log.Contains(file.string(), LogLevel::Error));
+    EXPECT_EQ(ReadFile(file), "{ damaged");
+}
+
 TEST_F(SettingsTest, WrongTypedEntriesAreIgnoredWithOneWarningAndKeptInTheFile) {
     WriteFile(file, R"({ "ok": 7, "text": "2400", "fraction": 1.5, "flag": true, "huge": 4294967296,
                          "tiny": -2147483649, "nothing": null, "list": [1], "object": {"a": 1},
