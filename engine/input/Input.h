@@ -93,7 +93,7 @@ public:
     std::string LoadSettingsText(std::string_view text, std::string_view sourceName);
     /// Same from parsed JSON.
     std::string LoadSettingsJson(const nlohmann::json& json, std::string_view sourceName);
-    /// Replaces the bindings with entries built in code. Axis values restart at 0.
+    /// Replaces the bindings with entries built in code (not checked like a file). Axis values restart at 0.
     void SetEntries(std::vector<VirtualInputEntry> entries);
     const std::vector<VirtualInputEntry>& entries() const;
 

@@ -21,13 +21,13 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 /// One finger on the touch screen.
 struct Touch {
-    int fingerId = -1;             ///< stable while the finger stays down; -1 = no touch
+    int fingerId = -1;             ///< >= 0 and stable while the finger is down; -1 = no touch
     glm::vec2 position{0.0f};      ///< pixels, bottom-left origin
     glm::vec2 deltaPosition{0.0f}; ///< pixels moved since the previous frame; 0 in the Began frame
     TouchPhase phase = TouchPhase::Canceled;
 };
 
-/// Most fingers tracked at once; further fingers are ignored (the device reports it).
+/// Most fingers tracked at once; further fingers are refused (TouchTracker::Down returns false).
 inline constexpr int kMaxTouches = 10;
 
 using KeySet = std::bitset<kKeyCodeCount>;
