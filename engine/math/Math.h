@@ -101,8 +101,8 @@ float SmoothDampAngle(float current, float target, float& currentVelocity, float
                       float maxSpeed = kInfinity);
 /// Relative comparison (1e-6 of the larger magnitude); near zero only (almost) exact values match.
 inline bool Approximately(float a, float b) {
-    const float floor = std::numeric_limits<float>::denorm_min() * 8.0f;
-    return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), floor);
+    const float tiny = std::numeric_limits<float>::denorm_min() * 8.0f;
+    return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), tiny);
 }
 /// 1 for values >= 0 (including 0 and -0), else -1.
 constexpr float Sign(float f) {
@@ -204,7 +204,7 @@ inline Vector3 Project(Vector3 v, Vector3 onNormal) {
 float Angle(Vector3 from, Vector3 to);
 /// Angle(from, to) signed by dot(axis, cross(from, to)); a zero triple product counts as positive.
 float SignedAngle(Vector3 from, Vector3 to, Vector3 axis);
-/// Vector SmoothDamp; maxSpeed limits the length of the step (metres per second).
+/// Vector SmoothDamp; maxSpeed caps the speed (metres per second).
 Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime,
                    float deltaTime, float maxSpeed = kInfinity);
 
