@@ -1,24 +1,43 @@
-# vorn_library(NAME SOURCES ... DEPS ...): one static library per subsystem folder.
-# Components register themselves from static initialisers, so consumers link the
-# libraries whole (see vorn_link).
+# Libraries whose components register themselves from static initialisers must be linked whole,
+# everywhere they are linked (CMake refuses one library linked both ways). vorn_library(... REGISTERS)
+# marks such a library; every link made through these functions then wraps it.
+set_property(GLOBAL PROPERTY VORN_REGISTERING_LIBRARIES "")
+
+function(vorn_wrap_links out)
+    get_property(registering GLOBAL PROPERTY VORN_REGISTERING_LIBRARIES)
+    set(result)
+    foreach(lib ${ARGN})
+        if(lib IN_LIST registering)
+            list(APPEND result "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+        else()
+            list(APPEND result ${lib})
+        endif()
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# vorn_library(NAME SOURCES ... DEPS ... SYSTEM_DEPS ... [REGISTERS]): one static library per subsystem folder.
 function(vorn_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SYSTEM_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "REGISTERS" "" "SOURCES;DEPS;SYSTEM_DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
     if(ARG_DEPS)
-        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+        vorn_wrap_links(deps ${ARG_DEPS})
+        target_link_libraries(${name} PUBLIC ${deps})
     endif()
     if(ARG_SYSTEM_DEPS)
         target_link_libraries(${name} PUBLIC ${ARG_SYSTEM_DEPS})
     endif()
+    if(ARG_REGISTERS)
+        set_property(GLOBAL APPEND PROPERTY VORN_REGISTERING_LIBRARIES ${name})
+    endif()
 endfunction()
 
-# Links libraries so that their self-registering components are kept.
+# Links libraries into an executable, whole where they register components.
 function(vorn_link target)
-    foreach(lib ${ARGN})
-        target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
-    endforeach()
+    vorn_wrap_links(libs ${ARGN})
+    target_link_libraries(${target} PRIVATE ${libs})
 endfunction()
 
 # vorn_test(NAME SOURCES ... LIBS ... [TIMEOUT s]): one test executable per subsystem.

@@ -254,9 +254,11 @@ template <class T> struct FieldTraits<Ref<T>> {
                 *target = &go.transform();
             } else {
                 T* c = go.GetComponent<T>();
-                if (!c)
-                    return "'" + go.name + "' has no " + detail::DemangledTypeName(typeid(T).name()) +
-                           " component";
+                if (!c) {
+                    const ComponentType* type = TypeRegistry::Find(std::type_index(typeid(T)));
+                    return "'" + go.name + "' has no " +
+                           (type ? type->name : detail::DemangledTypeName(typeid(T).name())) + " component";
+                }
                 *target = c;
             }
             return {};

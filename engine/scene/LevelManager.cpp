@@ -128,15 +128,15 @@ private:
         component_.clear();
         field_.clear();
         if (!entry.is_object()) return Error("expected an object, got " + JsonTypeName(entry));
+        auto name = entry.find("name");
+        if (name == entry.end() || !name->is_string() || name->get<std::string>().empty())
+            return Error("every object needs a \"name\" (text)");
+        object_ = name->get<std::string>();
         static const std::set<std::string> known = {"name",     "tag",        "layer",           "active",
                                                     "parent",   "position",   "rotation",        "scale",
                                                     "template", "components", "hideInHierarchy", "notes"};
         for (auto it = entry.begin(); it != entry.end(); ++it)
             if (!known.count(it.key())) return Error("unknown entry \"" + it.key() + "\"");
-        auto name = entry.find("name");
-        if (name == entry.end() || !name->is_string() || name->get<std::string>().empty())
-            return Error("every object needs a \"name\" (text)");
-        object_ = name->get<std::string>();
 
         Transform* parent = nullptr;
         std::string path = object_;

@@ -77,7 +77,12 @@ public:
     Vector3 TransformVector(const Vector3& v) const;
     Vector3 InverseTransformVector(const Vector3& v) const;
 
-    uint32_t poseVersion() const { return poseVersion_; }
+    /// Grows whenever the world pose changes. Reading it brings the cached pose up to date, so the
+    /// next change anywhere above is seen.
+    uint32_t poseVersion() const {
+        World();
+        return poseVersion_;
+    }
 
 private:
     friend class GameObject;
