@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything (tests and benchmarks) and runs every test.
+source "$(dirname "$0")/scripts/common.sh"
+vorn_install_packages
+vorn_build "$VORN_ROOT/build-test" -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=ON
+ctest --test-dir "$VORN_ROOT/build-test" --output-on-failure --parallel "$(nproc)"
