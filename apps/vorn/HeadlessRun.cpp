@@ -34,8 +34,9 @@ uint64_t HashTransforms(const Engine& engine) {
 
 std::string FormatSummary(const RunSummary& s) {
     char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "level=%s frames=%d objects=%zu game_time=%.3f transform_hash=%016llx",
-                  s.level.c_str(), s.frames, s.objects, s.gameTime, static_cast<unsigned long long>(s.transformHash));
+    std::snprintf(buffer, sizeof buffer,
+                  "level=%s frames=%d objects=%zu game_time=%.3f transform_hash=%016llx", s.level.c_str(),
+                  s.frames, s.objects, s.gameTime, static_cast<unsigned long long>(s.transformHash));
     return buffer;
 }
 

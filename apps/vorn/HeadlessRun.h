@@ -9,9 +9,9 @@ class Engine;
 
 struct HeadlessOptions {
     std::string level = "Hub";
-    int frames = 600;         ///< frames to run; 0 = until the script ends or the game quits
-    float dt = 1.0f / 60.0f;  ///< seconds per frame
-    std::string inputScript;  ///< optional scripted input file
+    int frames = 600;        ///< frames to run; 0 = until the script ends or the game quits
+    float dt = 1.0f / 60.0f; ///< seconds per frame
+    std::string inputScript; ///< optional scripted input file
 };
 
 struct RunSummary {

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     app.add_flag("--headless", headless, "run without a window at a fixed frame time");
     app.add_option("--level", options.level, "level to start (a name from content/levels/build.json)");
     app.add_option("--frames", options.frames, "frames to run (0 = until the input script ends)");
-    app.add_option("--dt", options.dt, "seconds per frame in the headless game")->check(CLI::Range(0.0001f, 1.0f));
+    app.add_option("--dt", options.dt, "seconds per frame in the headless game")
+        ->check(CLI::Range(0.0001f, 1.0f));
     app.add_option("--input", options.inputScript, "scripted input file (headless)");
     CLI11_PARSE(app, argc, argv);
 
