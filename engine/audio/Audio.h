@@ -14,7 +14,10 @@
 //   +Z ahead). OpenAL's listener frame is right-handed with -Z ahead, so the OpenAL backend hands
 //   it (x, y, -z): mirroring the depth axis keeps right on the right and ahead ahead.
 // - Distance attenuation and panning are computed here, not by OpenAL, so both backends report
-//   the same gains.
+//   the same gains: gain = volume × master × (1 + (a − 1) × spatialBlend), with
+//   a = minDistance / clamp(distance, minDistance, maxDistance). A partly 3D sound pans part of
+//   the way from straight ahead toward its direction. Stereo clips keep their own stereo image
+//   (never panned); the distance loss still applies to them.
 //
 // Sources and voices
 // - A source is settings plus the voices it is sounding. Play() sounds the source's clip on its
@@ -27,6 +30,11 @@
 //   Pitch and loop apply to the main voice at the next Update; a one-shot keeps the pitch its
 //   source had when it started, so a later random pitch does not bend a shot that still rings.
 // - Stop, Pause and Resume act at once on every voice of the source.
+//
+// Use from a component
+// - The AudioSource component owns one handle: it creates the source from its fields when it
+//   wakes, forwards field changes (SetSettings or the single setters) and its position each frame,
+//   and destroys the source with itself.
 //
 // Errors
 // - Calls with an empty or destroyed handle log an error and do nothing (queries return false/0).
@@ -159,7 +167,7 @@ public:
     // --- Inspection ---------------------------------------------------------------------------
 
     int VoiceCount() const { return static_cast<int>(voices_.size()); }
-    /// Voices currently in use (sounding or paused).
+    /// Voices in use: sounding or paused (ended ones are freed by Update).
     int ActiveVoiceCount() const;
     /// What the voices of `source` were last told: one entry per active voice, main voice first.
     /// For tests and debugging overlays; allocates.
