@@ -109,6 +109,13 @@ public:
     void StartCoroutine(Routine routine);
     void StopAllCoroutines();
 
+    /// False for engine components (colliders, cameras, animators...) that have an enabled switch
+    /// but no frame hooks: the engine then leaves them out of its update lists.
+    bool receivesFrameHooks() const { return receivesFrameHooks_; }
+
+protected:
+    bool receivesFrameHooks_ = true;
+
 private:
     friend class Engine;
     friend class World;
