@@ -1,0 +1,190 @@
+// Contacts: pairs gathered from Bullet's manifolds after each step, compared with the last step's pairs,
+// and delivered as enter / stay / exit events.
+
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/WorldImpl.h"
+
+#include <algorithm>
+
+namespace vorn::detail {
+
+void PairSet::SortCurrent() {
+    std::sort(current.begin(), current.end(),
+              [](const PairRecord& a, const PairRecord& b) { return a.key < b.key; });
+    // A shape pair met through two manifolds keeps its first record.
+    current.erase(std::unique(current.begin(), current.end(),
+                              [](const PairRecord& a, const PairRecord& b) { return a.key == b.key; }),
+                  current.end());
+}
+
+void WorldImpl::GatherPairs() {
+    triggerPairs.BeginStep();
+    collisionPairs.BeginStep();
+    const int count = dispatcher->getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const int n = m->getNumContacts();
+        if (n == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        const bool t0 = o0->getUserIndex2() == int(Part::Trigger);
+        const bool t1 = o1->getUserIndex2() == int(Part::Trigger);
+        const bool trigger = t0 || t1;
+        const btScalar threshold = trigger ? 0.0f : kContactTouchDistance;
+        const auto s0 = std::uint32_t(o0->getUserIndex()), s1 = std::uint32_t(o1->getUserIndex());
+        const bool swap = s1 < s0; // A is the lower slot
+        PairSet& set = trigger ? triggerPairs : collisionPairs;
+
+        // Points of one manifold may belong to several shape pairs (compounds share a manifold).
+        PairKey keys[kMaxContactPoints];
+        int pointKey[kMaxContactPoints];
+        int keyCount = 0;
+        for (int j = 0; j < n && j < kMaxContactPoints; ++j) {
+            const btManifoldPoint& p = m->getContactPoint(j);
+            pointKey[j] = -1;
+            if (p.getDistance() > threshold) continue;
+            const int sh0 = ShapeIndexOf(*this, o0, p.m_partId0, p.m_index0);
+            const int sh1 = ShapeIndexOf(*this, o1, p.m_partId1, p.m_index1);
+            const PairKey key = swap
+                                    ? PairKey{s1, bodies[s1].generation, sh1, s0, bodies[s0].generation, sh0}
+                                    : PairKey{s0, bodies[s0].generation, sh0, s1, bodies[s1].generation, sh1};
+            int k = 0;
+            while (k < keyCount && !(keys[k] == key))
+                ++k;
+            if (k == keyCount) keys[keyCount++] = key;
+            pointKey[j] = k;
+        }
+        for (int k = 0; k < keyCount; ++k) {
+            PairRecord r;
+            r.key = keys[k];
+            r.firstPoint = std::uint32_t(set.points.size());
+            r.aTrigger = swap ? t1 : t0;
+            r.bTrigger = swap ? t0 : t1;
+            if (!trigger) {
+                for (int j = 0; j < n && j < kMaxContactPoints; ++j) {
+                    if (pointKey[j] != k) continue;
+                    const btManifoldPoint& p = m->getContactPoint(j);
+                    // Bullet's normal points from body1 towards body0; ours from B towards A.
+                    ContactPoint c;
+                    c.point = ToGlm(swap ? p.getPositionWorldOnA() : p.getPositionWorldOnB());
+                    c.normal = ToGlm(swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
+                    c.separation = p.getDistance();
+                    c.impulse = p.getAppliedImpulse();
+                    set.points.push_back(c);
+                    ++r.pointCount;
+                }
+            }
+            set.current.push_back(r);
+        }
+    }
+    triggerPairs.SortCurrent();
+    collisionPairs.SortCurrent();
+}
+
+PairSide WorldImpl::Side(std::uint32_t index, std::uint32_t generation, int shape, bool isTrigger) const {
+    PairSide s;
+    s.body = BodyId{index, generation};
+    s.shape = shape;
+    s.isTrigger = isTrigger;
+    const BodySlot& b = bodies[index];
+    s.userData = b.user;
+    if (shape >= 0 && std::size_t(shape) < b.shapes.size())
+        s.shapeUserData = b.shapes[std::size_t(shape)].desc.userData;
+    return s;
+}
+
+bool WorldImpl::SideStillThere(std::uint32_t index, std::uint32_t generation, int shape) const {
+    if (!Live(index, generation)) return false;
+    const BodySlot& b = bodies[index];
+    if (b.pendingDestroy || !b.enabled) return false;
+    return shape < 0 || (std::size_t(shape) < b.shapes.size() && b.shapes[std::size_t(shape)].used &&
+                         b.shapes[std::size_t(shape)].desc.enabled);
+}
+
+namespace {
+
+btVector3 VelocityBeforeStep(const BodySlot& b) {
+    switch (b.motion()) {
+    case Motion::Dynamic:
+        return b.preStepVelocity;
+    case Motion::Kinematic:
+        return b.rigid->getLinearVelocity();
+    case Motion::Static:
+        break;
+    }
+    return btVector3(0, 0, 0);
+}
+
+} // namespace
+
+void WorldImpl::DispatchEvents() {
+    dispatching = true;
+    auto alive = [&](const PairKey& k) {
+        return SideStillThere(k.ia, k.ga, k.sa) && SideStillThere(k.ib, k.gb, k.sb);
+    };
+    auto collision = [&](const PairSet& set, const PairRecord& r, bool withPoints) {
+        CollisionEvent e;
+        e.a = Side(r.key.ia, r.key.ga, r.key.sa, false);
+        e.b = Side(r.key.ib, r.key.gb, r.key.sb, false);
+        e.relativeVelocity =
+            ToGlm(VelocityBeforeStep(bodies[r.key.ia]) - VelocityBeforeStep(bodies[r.key.ib]));
+        if (withPoints) {
+            e.pointCount = r.pointCount;
+            for (int i = 0; i < r.pointCount; ++i) {
+                e.points[std::size_t(i)] = set.points[r.firstPoint + std::uint32_t(i)];
+                e.impulse += e.points[std::size_t(i)].normal * e.points[std::size_t(i)].impulse;
+            }
+        }
+        return e;
+    };
+
+    // Walks the two sorted lists together: only in current = enter, in both = stay, only in previous = exit.
+    auto walk = [&](PairSet& set, auto&& enter, auto&& stay, auto&& exit) {
+        std::size_t i = 0, j = 0;
+        const auto& cur = set.current;
+        const auto& prev = set.previous;
+        while ((i < cur.size() || j < prev.size()) && listener) {
+            if (j == prev.size() || (i < cur.size() && cur[i].key < prev[j].key)) {
+                if (alive(cur[i].key)) enter(cur[i]);
+                ++i;
+            } else if (i == cur.size() || prev[j].key < cur[i].key) {
+                if (alive(prev[j].key)) exit(prev[j]);
+                ++j;
+            } else {
+                if (alive(cur[i].key)) stay(cur[i]);
+                ++i;
+                ++j;
+            }
+        }
+    };
+
+    walk(
+        triggerPairs,
+        [&](const PairRecord& r) {
+            listener->OnTriggerEnter(TriggerEvent{Side(r.key.ia, r.key.ga, r.key.sa, r.aTrigger),
+                                                  Side(r.key.ib, r.key.gb, r.key.sb, r.bTrigger)});
+        },
+        [](const PairRecord&) {},
+        [&](const PairRecord& r) {
+            listener->OnTriggerExit(TriggerEvent{Side(r.key.ia, r.key.ga, r.key.sa, r.aTrigger),
+                                                 Side(r.key.ib, r.key.gb, r.key.sb, r.bTrigger)});
+        });
+    walk(
+        collisionPairs,
+        [&](const PairRecord& r) { listener->OnCollisionEnter(collision(collisionPairs, r, true)); },
+        [&](const PairRecord& r) {
+            if (bodies[r.key.ia].rigid->isActive() || bodies[r.key.ib].rigid->isActive())
+                listener->OnCollisionStay(collision(collisionPairs, r, true));
+        },
+        [&](const PairRecord& r) { listener->OnCollisionExit(collision(collisionPairs, r, false)); });
+
+    dispatching = false;
+    std::swap(triggerPairs.current, triggerPairs.previous);
+    std::swap(collisionPairs.current, collisionPairs.previous);
+    if (!listener) { // dropped inside a callback
+        triggerPairs.previous.clear();
+        collisionPairs.previous.clear();
+    }
+}
+
+} // namespace vorn::detail

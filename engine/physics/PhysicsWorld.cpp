@@ -1,0 +1,201 @@
+// World set-up and stepping.
+
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/WorldImpl.h"
+#include "engine/platform/Log.h"
+
+#include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
+
+#include <cmath>
+#include <string>
+
+namespace vorn {
+namespace detail {
+namespace {
+
+/// Layer matrix and motion filter applied when the broadphase finds a new pair.
+class LayerFilter : public btOverlapFilterCallback {
+public:
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
+        const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (o0->getUserIndex() == o1->getUserIndex()) return false; // solid and trigger part of one body
+        const int m0 = o0->getUserIndex3(), m1 = o1->getUserIndex3();
+        if (m0 == int(Motion::Dynamic) || m1 == int(Motion::Dynamic)) return true;
+        // Neither moves by itself: only a kinematic body meeting a trigger reports anything.
+        const bool trigger =
+            o0->getUserIndex2() == int(Part::Trigger) || o1->getUserIndex2() == int(Part::Trigger);
+        return trigger && (m0 == int(Motion::Kinematic) || m1 == int(Motion::Kinematic));
+    }
+};
+
+} // namespace
+
+WorldImpl::WorldImpl(const WorldSettings& s) : settings(s) {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = std::max(16, settings.manifoldPoolSize);
+    info.m_defaultMaxCollisionAlgorithmPoolSize = std::max(16, settings.algorithmPoolSize);
+    config = std::make_unique<btDefaultCollisionConfiguration>(info);
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    btGImpactCollisionAlgorithm::registerAlgorithm(dispatcher.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                      config.get());
+    filter = std::make_unique<LayerFilter>();
+    world->getPairCache()->setOverlapFilterCallback(filter.get());
+    // Static bodies keep their bounds until they are moved (SetPose updates them).
+    world->setForceUpdateAllAabbs(false);
+    world->getSolverInfo().m_numIterations = std::max(1, settings.solverIterations);
+    world->setGravity(ToBt(settings.gravity));
+}
+
+WorldImpl::~WorldImpl() {
+    for (auto& j : joints)
+        if (j.alive && j.inWorld) world->removeConstraint(j.constraint.get());
+    for (std::uint32_t i = 0; i < bodies.size(); ++i)
+        if (bodies[i].alive) RemoveFromWorld(i);
+    joints.clear();
+    bodies.clear();
+    world.reset();
+}
+
+BodySlot* WorldImpl::Body(BodyId id, const char* call) {
+    if (id.generation != 0 && Live(id.index, id.generation) && !bodies[id.index].pendingDestroy)
+        return &bodies[id.index];
+    Log::Error(std::string("PhysicsWorld::") + call +
+               (id.IsValid() ? ": body handle refers to a destroyed body" : ": body handle is empty"));
+    return nullptr;
+}
+
+const BodySlot* WorldImpl::Body(BodyId id, const char* call) const {
+    return const_cast<WorldImpl*>(this)->Body(id, call);
+}
+
+void WorldImpl::PostStep() {
+    // Trigger parts follow their bodies; bodies pushed past the world's limits are taken out.
+    unhealthy.clear();
+    auto& moving = world->getNonStaticRigidBodies();
+    for (int i = 0; i < moving.size(); ++i) {
+        btRigidBody* rb = moving[i];
+        const auto index = static_cast<std::uint32_t>(rb->getUserIndex());
+        BodySlot& b = bodies[index];
+        const btVector3& p = rb->getWorldTransform().getOrigin();
+        const btVector3& v = rb->getLinearVelocity();
+        const bool bad = !(std::fabs(p.x()) <= kPhysicsMaxValue && std::fabs(p.y()) <= kPhysicsMaxValue &&
+                           std::fabs(p.z()) <= kPhysicsMaxValue && std::fabs(v.x()) <= kPhysicsMaxValue &&
+                           std::fabs(v.y()) <= kPhysicsMaxValue && std::fabs(v.z()) <= kPhysicsMaxValue);
+        if (bad) {
+            unhealthy.push_back(index);
+            continue;
+        }
+        if (b.trigger && b.trigger->getBroadphaseHandle()) {
+            const bool active = rb->isActive();
+            if (active) b.trigger->setWorldTransform(rb->getWorldTransform() * b.comInv);
+            b.trigger->forceActivationState(active ? ACTIVE_TAG : ISLAND_SLEEPING);
+        }
+    }
+    for (const std::uint32_t index : unhealthy) {
+        BodySlot& b = bodies[index];
+        const btVector3& p = b.rigid->getWorldTransform().getOrigin();
+        Log::Error("PhysicsWorld::Step: body " + std::to_string(index) +
+                   " left the world's limits (position " + std::to_string(p.x()) + ", " +
+                   std::to_string(p.y()) + ", " + std::to_string(p.z()) + "); it is disabled");
+        b.rigid->setLinearVelocity(btVector3(0, 0, 0));
+        b.rigid->setAngularVelocity(btVector3(0, 0, 0));
+        Disable(index);
+    }
+}
+
+} // namespace detail
+
+using detail::ToBt;
+using detail::ToGlm;
+
+PhysicsWorld::PhysicsWorld(const WorldSettings& settings)
+    : impl_(std::make_unique<detail::WorldImpl>(settings)) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::Step(float dt) {
+    auto& w = *impl_;
+    if (w.dispatching) {
+        Log::Error("PhysicsWorld::Step: called from a contact callback; ignored");
+        return;
+    }
+    if (!detail::CheckNonNegative("Step", "dt", dt, 10.0f) || dt == 0.0f) return;
+    if (dt != w.dt) {
+        w.dt = dt;
+        for (auto& b : w.bodies)
+            if (b.alive) w.ApplyDamping(b);
+    }
+    if (w.listener) {
+        auto& moving = w.world->getNonStaticRigidBodies();
+        for (int i = 0; i < moving.size(); ++i)
+            w.bodies[static_cast<std::uint32_t>(moving[i]->getUserIndex())].preStepVelocity =
+                moving[i]->getLinearVelocity();
+    }
+    w.UpdateWheels(dt);
+    w.world->stepSimulation(dt, 0, dt);
+    w.PostStep();
+    if (w.listener) {
+        w.GatherPairs();
+        w.DispatchEvents();
+    }
+    if (!w.deferredDestroy.empty()) {
+        for (const BodyId id : w.deferredDestroy)
+            if (w.Live(id.index, id.generation)) w.DestroyNow(id.index);
+        w.deferredDestroy.clear();
+    }
+}
+
+void PhysicsWorld::SetGravity(const glm::vec3& gravity) {
+    auto& w = *impl_;
+    if (!detail::CheckVec("SetGravity", "gravity", gravity, kPhysicsMaxValue)) return;
+    w.settings.gravity = gravity;
+    w.world->setGravity(ToBt(gravity));
+    for (auto& b : w.bodies)
+        if (b.alive) w.ApplyMotion(b);
+}
+
+glm::vec3 PhysicsWorld::Gravity() const {
+    return impl_->settings.gravity;
+}
+
+void PhysicsWorld::SetQueriesHitTriggers(bool hit) {
+    impl_->settings.queriesHitTriggers = hit;
+}
+bool PhysicsWorld::QueriesHitTriggers() const {
+    return impl_->settings.queriesHitTriggers;
+}
+int PhysicsWorld::BodyCount() const {
+    return impl_->liveBodies;
+}
+
+void PhysicsWorld::SetContactListener(ContactListener* listener) {
+    auto& w = *impl_;
+    w.listener = listener;
+    if (!listener) {
+        w.triggerPairs.previous.clear();
+        w.collisionPairs.previous.clear();
+    }
+}
+
+const PhysicsLayers& PhysicsWorld::Layers() const {
+    return impl_->layers;
+}
+
+void PhysicsWorld::SetLayers(const PhysicsLayers& layers) {
+    auto& w = *impl_;
+    w.layers = layers;
+    for (std::uint32_t i = 0; i < w.bodies.size(); ++i) {
+        if (!w.bodies[i].alive || !w.bodies[i].inWorld) continue;
+        w.RemoveFromWorld(i);
+        w.AddToWorld(i);
+    }
+}
+
+} // namespace vorn

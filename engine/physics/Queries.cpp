@@ -1,0 +1,295 @@
+// Queries: rays, sphere casts and box overlaps, filtered by layer mask, trigger setting and ignored body.
+
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/WorldImpl.h"
+#include "engine/platform/Log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+namespace detail {
+namespace {
+
+// Rays longer than this are cut: nothing lies beyond the world's limits.
+constexpr float kMaxRayLength = 4.0f * kPhysicsMaxValue;
+
+struct QueryFilter {
+    LayerMask mask = kAllLayers;
+    bool triggers = false;
+    int ignore = -1;
+
+    bool Accept(const btBroadphaseProxy* proxy) const {
+        if (!(LayerMask(proxy->m_collisionFilterGroup) & mask)) return false;
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex() == ignore) return false;
+        return triggers || o->getUserIndex2() != int(Part::Trigger);
+    }
+};
+
+QueryFilter MakeFilter(const WorldImpl& w, LayerMask mask, const QueryOptions& options) {
+    QueryFilter f;
+    f.mask = mask;
+    f.triggers = options.triggers == QueryTriggerInteraction::Collide ||
+                 (options.triggers == QueryTriggerInteraction::UseGlobal && w.settings.queriesHitTriggers);
+    if (options.ignoreBody.IsValid() && w.Live(options.ignoreBody.index, options.ignoreBody.generation))
+        f.ignore = int(options.ignoreBody.index);
+    return f;
+}
+
+void FillHit(const WorldImpl& w, const btCollisionObject* o, int part, int index, RaycastHit& hit) {
+    const auto slot = std::uint32_t(o->getUserIndex());
+    const BodySlot& b = w.bodies[slot];
+    hit.body = w.IdOf(slot);
+    hit.shape = ShapeIndexOf(w, o, part, index);
+    hit.userData = b.user;
+    hit.shapeUserData = hit.shape >= 0 ? b.shapes[std::size_t(hit.shape)].desc.userData : 0;
+}
+
+btVector3 WorldNormal(const btCollisionObject* o, const btVector3& n, bool inWorld) {
+    btVector3 world = inWorld ? n : o->getWorldTransform().getBasis() * n;
+    const btScalar len = world.length();
+    return len > 0 ? world / len : world;
+}
+
+struct ClosestRay : btCollisionWorld::RayResultCallback {
+    QueryFilter filter;
+    btVector3 normal{0, 0, 0};
+    int part = -1, index = -1;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accept(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        normal = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
+        part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1;
+        index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return r.m_hitFraction;
+    }
+};
+
+struct AllRays : btCollisionWorld::RayResultCallback {
+    QueryFilter filter;
+    const WorldImpl* w = nullptr;
+    std::vector<RaycastHit>* out = nullptr;
+    btVector3 from, to;
+    float length = 0.0f;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accept(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        RaycastHit hit;
+        FillHit(*w, r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1,
+                r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, hit);
+        hit.point = ToGlm(from.lerp(to, r.m_hitFraction));
+        hit.normal = ToGlm(WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorld));
+        hit.distance = r.m_hitFraction * length;
+        out->push_back(hit);
+        m_collisionObject = r.m_collisionObject;
+        return m_closestHitFraction; // keep going: every hit is wanted
+    }
+};
+
+struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
+    QueryFilter filter;
+    const btCollisionObject* object = nullptr;
+    btVector3 point{0, 0, 0}, normal{0, 0, 0};
+    int part = -1, index = -1;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accept(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        m_closestHitFraction = r.m_hitFraction;
+        object = r.m_hitCollisionObject;
+        point = r.m_hitPointLocal; // Bullet reports the sweep's hit point in world space
+        normal = WorldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorld);
+        part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1;
+        index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return r.m_hitFraction;
+    }
+};
+
+struct Overlaps : btCollisionWorld::ContactResultCallback {
+    QueryFilter filter;
+    const WorldImpl* w = nullptr;
+    const btCollisionObject* self = nullptr;
+    std::vector<std::pair<int, int>>* seen = nullptr; ///< (body slot, shape) already counted
+    std::vector<OverlapHit>* out = nullptr;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accept(proxy); }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                             const btCollisionObjectWrapper* w1, int part1, int index1) override {
+        if (cp.getDistance() > 0.0f) return 0;
+        const bool selfFirst = w0->getCollisionObject() == self;
+        const btCollisionObject* o = selfFirst ? w1->getCollisionObject() : w0->getCollisionObject();
+        const int shape = ShapeIndexOf(*w, o, selfFirst ? part1 : part0, selfFirst ? index1 : index0);
+        const std::pair<int, int> key{o->getUserIndex(), shape};
+        if (std::find(seen->begin(), seen->end(), key) != seen->end()) return 0;
+        seen->push_back(key);
+        if (out) {
+            const BodySlot& b = w->bodies[std::size_t(key.first)];
+            OverlapHit hit;
+            hit.body = w->IdOf(std::uint32_t(key.first));
+            hit.shape = shape;
+            hit.userData = b.user;
+            hit.shapeUserData = shape >= 0 ? b.shapes[std::size_t(shape)].desc.userData : 0;
+            out->push_back(hit);
+        }
+        return 0;
+    }
+};
+
+// Validates a ray and gives its end points; false for refused input or a zero-length ray.
+bool RayEnds(const char* call, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+             btVector3& from, btVector3& to, float& length) {
+    glm::vec3 dir;
+    if (!CheckVec(call, "origin", origin, kPhysicsMaxValue) ||
+        !CheckDirection(call, "direction", direction, dir))
+        return false;
+    if (!(maxDistance == INFINITY) && !CheckNonNegative(call, "maxDistance", maxDistance, 3.0e38f))
+        return false;
+    length = std::min(maxDistance, kMaxRayLength);
+    if (length <= 0.0f) return false;
+    from = ToBt(origin);
+    to = ToBt(origin + dir * length);
+    return true;
+}
+
+} // namespace
+
+int OverlapBoxImpl(const WorldImpl& w, const char* call, const glm::vec3& center,
+                   const glm::vec3& halfExtents, const glm::quat& rotation, LayerMask mask,
+                   const QueryOptions& options, std::vector<OverlapHit>* out) {
+    glm::quat q;
+    if (!CheckVec(call, "center", center, kPhysicsMaxValue) ||
+        !CheckPositiveVec(call, "halfExtents", halfExtents, kPhysicsMaxValue) ||
+        !CheckQuat(call, "rotation", rotation, q))
+        return 0;
+    btBoxShape box(ToBt(halfExtents));
+    const float smallest = std::min(halfExtents.x, std::min(halfExtents.y, halfExtents.z));
+    box.setMargin(std::min(box.getMargin(), kBoxMarginFraction * smallest));
+    btCollisionObject query;
+    query.setCollisionShape(&box);
+    query.setWorldTransform(ToBt(center, q));
+    Overlaps cb;
+    cb.filter = MakeFilter(w, mask, options);
+    cb.w = &w;
+    cb.self = &query;
+    cb.seen = &w.overlapSeen;
+    cb.seen->clear();
+    cb.out = out;
+    w.world->contactTest(&query, cb);
+    return int(cb.seen->size());
+}
+
+bool WorldImpl::ClosestSolidRay(const btVector3& from, const btVector3& to, LayerMask mask, int ignore,
+                                RayResult& out) const {
+    ClosestRay cb;
+    cb.filter.mask = mask;
+    cb.filter.ignore = ignore;
+    world->rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    out.object = cb.m_collisionObject;
+    out.fraction = cb.m_closestHitFraction;
+    out.normal = cb.normal;
+    return true;
+}
+
+} // namespace detail
+
+using detail::ToBt;
+using detail::ToGlm;
+
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                           LayerMask mask, RaycastHit* hit, const QueryOptions& options) const {
+    const auto& w = *impl_;
+    btVector3 from, to;
+    float length;
+    if (!detail::RayEnds("Raycast", origin, direction, maxDistance, from, to, length)) return false;
+    detail::ClosestRay cb;
+    cb.filter = detail::MakeFilter(w, mask, options);
+    w.world->rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    if (hit) {
+        *hit = RaycastHit{};
+        detail::FillHit(w, cb.m_collisionObject, cb.part, cb.index, *hit);
+        hit->point = ToGlm(from.lerp(to, cb.m_closestHitFraction));
+        hit->normal = ToGlm(cb.normal);
+        hit->distance = cb.m_closestHitFraction * length;
+    }
+    return true;
+}
+
+int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                             LayerMask mask, std::vector<RaycastHit>& hits,
+                             const QueryOptions& options) const {
+    const auto& w = *impl_;
+    hits.clear();
+    btVector3 from, to;
+    float length;
+    if (!detail::RayEnds("RaycastAll", origin, direction, maxDistance, from, to, length)) return 0;
+    detail::AllRays cb;
+    cb.filter = detail::MakeFilter(w, mask, options);
+    cb.w = &w;
+    cb.out = &hits;
+    cb.from = from;
+    cb.to = to;
+    cb.length = length;
+    w.world->rayTest(from, to, cb);
+    std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        if (a.distance != b.distance) return a.distance < b.distance;
+        if (a.body.index != b.body.index) return a.body.index < b.body.index;
+        return a.shape < b.shape;
+    });
+    return int(hits.size());
+}
+
+bool PhysicsWorld::Linecast(const glm::vec3& start, const glm::vec3& end, LayerMask mask, RaycastHit* hit,
+                            const QueryOptions& options) const {
+    if (!detail::CheckVec("Linecast", "start", start, kPhysicsMaxValue) ||
+        !detail::CheckVec("Linecast", "end", end, kPhysicsMaxValue))
+        return false;
+    const glm::vec3 d = end - start;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(length > 1e-9f)) return false;
+    return Raycast(start, d / length, length, mask, hit, options);
+}
+
+bool PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
+                              float maxDistance, LayerMask mask, RaycastHit* hit,
+                              const QueryOptions& options) const {
+    const auto& w = *impl_;
+    btVector3 from, to;
+    float length;
+    if (!detail::CheckPositive("SphereCast", "radius", radius, kPhysicsMaxValue) ||
+        !detail::RayEnds("SphereCast", origin, direction, maxDistance, from, to, length))
+        return false;
+    btSphereShape sphere(radius);
+    detail::ClosestSweep cb;
+    cb.filter = detail::MakeFilter(w, mask, options);
+    w.world->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                             btTransform(btQuaternion::getIdentity(), to), cb, 0.0f);
+    if (!cb.hasHit()) return false;
+    if (hit) {
+        *hit = RaycastHit{};
+        detail::FillHit(w, cb.object, cb.part, cb.index, *hit);
+        hit->point = ToGlm(cb.point);
+        hit->normal = ToGlm(cb.normal);
+        hit->distance = cb.m_closestHitFraction * length;
+    }
+    return true;
+}
+
+int PhysicsWorld::OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
+                             LayerMask mask, std::vector<OverlapHit>& hits,
+                             const QueryOptions& options) const {
+    hits.clear();
+    return detail::OverlapBoxImpl(*impl_, "OverlapBox", center, halfExtents, rotation, mask, options, &hits);
+}
+
+int PhysicsWorld::OverlapBoxCount(const glm::vec3& center, const glm::vec3& halfExtents,
+                                  const glm::quat& rotation, LayerMask mask,
+                                  const QueryOptions& options) const {
+    return detail::OverlapBoxImpl(*impl_, "OverlapBoxCount", center, halfExtents, rotation, mask, options,
+                                  nullptr);
+}
+
+} // namespace vorn

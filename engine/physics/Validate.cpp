@@ -1,0 +1,93 @@
+#include "engine/physics/Layers.h"
+#include "engine/physics/detail/Convert.h"
+#include "engine/platform/Log.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace vorn::detail {
+namespace {
+
+std::string Num(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
+std::string Vec(const glm::vec3& v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%g, %g, %g)", double(v.x), double(v.y), double(v.z));
+    return buf;
+}
+
+void Refuse(const char* call, const char* what, const std::string& value, const char* why) {
+    Log::Error(std::string("PhysicsWorld::") + call + ": " + what + " " + value + " " + why + "; ignored");
+}
+
+bool Finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+} // namespace
+
+bool CheckFinite(const char* call, const char* what, float value, float limit) {
+    if (!std::isfinite(value)) return Refuse(call, what, Num(value), "is not finite"), false;
+    if (std::fabs(value) > limit)
+        return Refuse(call, what, Num(value), ("exceeds " + Num(limit)).c_str()), false;
+    return true;
+}
+
+bool CheckNonNegative(const char* call, const char* what, float value, float limit) {
+    if (!CheckFinite(call, what, value, limit)) return false;
+    if (value < 0.0f) return Refuse(call, what, Num(value), "is negative"), false;
+    return true;
+}
+
+bool CheckPositive(const char* call, const char* what, float value, float limit) {
+    if (!CheckFinite(call, what, value, limit)) return false;
+    if (!(value > 0.0f)) return Refuse(call, what, Num(value), "is not positive"), false;
+    return true;
+}
+
+bool CheckVec(const char* call, const char* what, const glm::vec3& v, float limit) {
+    if (!Finite(v)) return Refuse(call, what, Vec(v), "is not finite"), false;
+    if (std::fabs(v.x) > limit || std::fabs(v.y) > limit || std::fabs(v.z) > limit)
+        return Refuse(call, what, Vec(v), ("exceeds " + Num(limit)).c_str()), false;
+    return true;
+}
+
+bool CheckPositiveVec(const char* call, const char* what, const glm::vec3& v, float limit) {
+    if (!CheckVec(call, what, v, limit)) return false;
+    if (!(v.x > 0.0f && v.y > 0.0f && v.z > 0.0f))
+        return Refuse(call, what, Vec(v), "is not positive"), false;
+    return true;
+}
+
+bool CheckQuat(const char* call, const char* what, const glm::quat& q, glm::quat& out) {
+    const bool finite = std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+    char text[128];
+    std::snprintf(text, sizeof text, "(%g, %g, %g, %g)", double(q.x), double(q.y), double(q.z), double(q.w));
+    if (!finite) return Refuse(call, what, text, "is not finite"), false;
+    const float len2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (!(len2 > 1e-12f)) return Refuse(call, what, text, "has zero length"), false;
+    out = q * (1.0f / std::sqrt(len2));
+    return true;
+}
+
+bool CheckDirection(const char* call, const char* what, const glm::vec3& v, glm::vec3& out) {
+    if (!CheckVec(call, what, v, 3.0e38f)) return false;
+    const float len2 = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (!(len2 > 1e-20f)) return Refuse(call, what, Vec(v), "has zero length"), false;
+    out = v * (1.0f / std::sqrt(len2));
+    return true;
+}
+
+bool CheckLayer(const char* call, int layer) {
+    if (layer >= 0 && layer < kLayerCount) return true;
+    Log::Error(std::string("PhysicsWorld::") + call + ": layer " + std::to_string(layer) +
+               " is outside 0..31; ignored");
+    return false;
+}
+
+} // namespace vorn::detail
