@@ -1,0 +1,136 @@
+#pragma once
+// The OpenGL 3.3 core backend (internal). Split by concern: GlShaders.cpp (programs),
+// GlResources.cpp (GPU copies of meshes and textures), GlBackend.cpp (the passes).
+
+#include "engine/render/detail/Backend.h"
+#include "engine/render/detail/ResourceTracker.h"
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <GL/glew.h>
+
+namespace vorn::detail {
+
+/// Programs; the first ones line up with ShaderId.
+enum ProgramId : int {
+    kProgError = 0,
+    kProgLit,
+    kProgUnlit,
+    kProgTransparent,
+    kProgSky,
+    kProgUI,
+    kProgCopy,
+    kProgGrayTint,
+    kProgInvert,
+    kProgDepth,
+    kProgParticle,
+    kProgDecal,
+    kProgCount
+};
+
+struct GlUniform {
+    std::string name;
+    GLint location = -1;
+    GLenum type = 0;
+    int unit = 0; ///< texture unit, for samplers
+};
+
+struct GlProgram {
+    GLuint id = 0;
+    int shaderIndex = 0;               ///< whose declared defaults fill unset parameters
+    std::vector<GlUniform> parameters; ///< material parameters (names starting with '_')
+    GLint viewProj = -1, lightViewProj = -1, lightDir = -1, lightColor = -1, ambient = -1;
+    GLint shadowParams = -1, shadowNormalOffset = -1, invViewProj = -1, screen = -1;
+};
+
+struct GlMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::uint32_t version = 0;
+    struct Range {
+        int firstIndex = 0;
+        int count = 0;
+    };
+    std::vector<Range> subMeshes;
+};
+
+struct GlTexture {
+    GLuint texture = 0;
+    GLuint framebuffer = 0;  ///< render targets only
+    GLuint depthStencil = 0; ///< render targets only
+    int width = 0, height = 0;
+    std::uint32_t version = 0;
+};
+
+class GlBackend final : public Backend, public ResourceReleaseListener {
+public:
+    GlBackend(Window& window, const GlBackendSettings& settings);
+    ~GlBackend() override;
+    /// False when a program failed to build (logged).
+    bool Init();
+
+    bool IsHeadless() const override { return false; }
+    glm::ivec2 ScreenSize() const override;
+    void BeginFrame() override;
+    void ClearTarget(const Texture& target) override;
+    void RenderShadowMap(const ShadowPass& pass, std::span<const glm::mat4> matrices) override;
+    void RenderCamera(const CameraPass& pass, const Texture& target) override;
+    void Blit(const Texture& source, const Texture& destination, const Material* material) override;
+    void PresentScene(const Texture& scene) override;
+    void RenderOverlay(std::span<const OverlayVertex> vertices,
+                       std::span<const OverlayBatch> batches) override;
+    void EndFrame() override;
+    bool ReadPixels(int x, int y, int width, int height, std::span<std::uint8_t> out) override;
+    void WaitIdle() override;
+    void Present() override;
+
+    void OnResourceReleased(std::uint64_t id) override;
+
+private:
+    // GlShaders.cpp
+    bool BuildPrograms();
+    void UseProgram(int program);
+    /// Sets the program's material parameters from `material` (null = the shader's defaults);
+    /// `mainTexOverride` replaces _MainTex (the source of a blit).
+    void BindMaterial(const GlProgram& program, const Material* material, const Texture* mainTexOverride);
+    void SetLightUniforms(const GlProgram& program, const CameraPass& pass);
+
+    // GlResources.cpp
+    GlMesh* GetMesh(const Mesh& mesh);
+    GlTexture* GetTexture(const Texture& texture);
+    void BindTexture(int unit, const Texture* texture);
+    void FreeMesh(GlMesh& m);
+    void FreeTexture(GlTexture& t);
+    void UploadMatrices(std::span<const glm::mat4> matrices);
+    void DrawMeshBatch(const DrawBatch& batch);
+    void DrawQuads(const QuadBatch& batch);
+
+    Window& window_;
+    GlBackendSettings settings_;
+    GlProgram programs_[kProgCount];
+    int currentProgram_ = -1;
+
+    std::unordered_map<std::uint64_t, GlMesh> meshes_;
+    std::unordered_map<std::uint64_t, GlTexture> textures_;
+    std::mutex releasedMutex_;
+    std::vector<std::uint64_t> released_;
+    std::vector<std::uint64_t> releasedScratch_;
+    std::vector<float> uploadScratch_;
+
+    GLuint white_ = 0;
+    GLuint shadowMap_ = 0, shadowFbo_ = 0;
+    int shadowSize_ = 1;
+    GLuint emptyVao_ = 0;
+    GLuint instanceVbo_ = 0;
+    std::size_t instanceCapacity_ = 0; ///< bytes
+    bool matricesUploaded_ = false;    ///< this camera's matrices are already in instanceVbo_
+    GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0;
+    std::size_t quadCapacity_ = 0; ///< bytes
+    GLuint overlayVao_ = 0, overlayVbo_ = 0;
+    std::size_t overlayCapacity_ = 0; ///< bytes
+    std::vector<GLenum> loggedErrors_;
+};
+
+} // namespace vorn::detail
