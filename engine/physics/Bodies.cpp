@@ -287,12 +287,15 @@ void PhysicsWorld::SetPose(BodyId id, const glm::vec3& position, const glm::quat
 
 void PhysicsWorld::SetPosition(BodyId id, const glm::vec3& position) {
     const BodySlot* b = impl_->Body(id, "SetPosition");
-    if (b) SetPose(id, position, ToGlm(b->Pose().getRotation()));
+    if (b && detail::CheckVec("SetPosition", "position", position, kPhysicsMaxValue))
+        SetPose(id, position, ToGlm(b->Pose().getRotation()));
 }
 
 void PhysicsWorld::SetRotation(BodyId id, const glm::quat& rotation) {
     const BodySlot* b = impl_->Body(id, "SetRotation");
-    if (b) SetPose(id, ToGlm(b->Pose().getOrigin()), rotation);
+    glm::quat q;
+    if (b && detail::CheckQuat("SetRotation", "rotation", rotation, q))
+        SetPose(id, ToGlm(b->Pose().getOrigin()), q);
 }
 
 glm::vec3 PhysicsWorld::GetLinearVelocity(BodyId id) const {
