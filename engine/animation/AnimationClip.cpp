@@ -1,6 +1,7 @@
 #include "engine/animation/AnimationClip.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/vec4.hpp>
 
@@ -52,6 +53,28 @@ inline glm::quat Near(const glm::quat& v, const glm::quat& ref) {
     return anim::Align(v, ref);
 }
 
+// Whether a cyclic curve may borrow keys across the seam: rotations only when both ends agree.
+inline bool CanWrap(float, float) {
+    return true;
+}
+inline bool CanWrap(const glm::vec3&, const glm::vec3&) {
+    return true;
+}
+inline bool CanWrap(const glm::quat& a, const glm::quat& b) {
+    return std::fabs(anim::Dot(a, b)) > 0.9999f;
+}
+
+// `v` moved by (to - from): a key of the neighbouring period.
+inline float Shift(float v, float from, float to) {
+    return v + (to - from);
+}
+inline glm::vec3 Shift(const glm::vec3& v, const glm::vec3& from, const glm::vec3& to) {
+    return v + (to - from);
+}
+inline glm::quat Shift(const glm::quat& v, const glm::quat&, const glm::quat&) {
+    return v;
+}
+
 template <class T> T DefaultValue() {
     return T{};
 }
@@ -78,8 +101,10 @@ template <class T> T Curve<T>::Sample(float time) const {
     const T p1 = Near(values[i1], p0);
     if (interpolation == CurveInterpolation::Linear) return Lerp(p0, p1, u);
 
-    // Catmull-Rom tangents; a cyclic curve whose keys span 0..period borrows keys across the seam.
-    const bool wraps = cyclic && n > 2 && times[0] <= 0.0f && times[n - 1] >= period;
+    // Catmull-Rom tangents. A cyclic curve whose keys span 0..period borrows keys across the seam,
+    // shifted by the change over one period so curves that travel (hips moving forward) wrap too.
+    const bool wraps =
+        cyclic && n > 2 && times[0] <= 0.0f && times[n - 1] >= period && CanWrap(values[0], values[n - 1]);
     float tPrev = t0;
     T pPrev = p0;
     if (i0 > 0) {
@@ -87,7 +112,7 @@ template <class T> T Curve<T>::Sample(float time) const {
         pPrev = Near(values[i0 - 1], p0);
     } else if (wraps) {
         tPrev = times[n - 2] - period;
-        pPrev = Near(values[n - 2], p0);
+        pPrev = Near(Shift(values[n - 2], values[n - 1], values[0]), p0);
     }
     float tNext = t1;
     T pNext = p1;
@@ -96,7 +121,7 @@ template <class T> T Curve<T>::Sample(float time) const {
         pNext = Near(values[i1 + 1], p1);
     } else if (wraps) {
         tNext = times[1] + period;
-        pNext = Near(values[1], p1);
+        pNext = Near(Shift(values[1], values[0], values[n - 1]), p1);
     }
     const auto v0 = ToVec(p0);
     const auto v1 = ToVec(p1);

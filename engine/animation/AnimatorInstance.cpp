@@ -15,13 +15,13 @@ namespace {
 const char* TypeWord(AnimatorParameterType t) {
     switch (t) {
     case AnimatorParameterType::Float:
-        return "float";
+        return "a float";
     case AnimatorParameterType::Int:
-        return "int";
+        return "an int";
     case AnimatorParameterType::Bool:
-        return "bool";
+        return "a bool";
     case AnimatorParameterType::Trigger:
-        return "trigger";
+        return "a trigger";
     }
     return "?";
 }
@@ -137,7 +137,7 @@ int AnimatorInstance::Lookup(std::string_view name, AnimatorParameterType type) 
     const AnimatorParameterType actual = controller_->parameters[i].type;
     if (actual != type) {
         WarnOnce(AnimatorHash(name) ^ (0x9e3779b9u * (static_cast<unsigned>(type) + 1u)),
-                 "parameter '" + std::string(name) + "' is a " + TypeWord(actual) + ", used as a " +
+                 "parameter '" + std::string(name) + "' is " + TypeWord(actual) + ", used as " +
                      TypeWord(type));
         return -1;
     }

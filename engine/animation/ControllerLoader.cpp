@@ -56,13 +56,13 @@ using anim::RequireObject;
 const char* TypeWord(AnimatorParameterType t) {
     switch (t) {
     case AnimatorParameterType::Float:
-        return "float";
+        return "a float";
     case AnimatorParameterType::Int:
-        return "int";
+        return "an int";
     case AnimatorParameterType::Bool:
-        return "bool";
+        return "a bool";
     case AnimatorParameterType::Trigger:
-        return "trigger";
+        return "a trigger";
     }
     return "?";
 }
@@ -148,8 +148,8 @@ private:
         const int index = Parameter(v, where, field);
         const auto& p = out_.parameters[index];
         if (p.type != AnimatorParameterType::Float)
-            Fail(where, "parameter " + Quote(p.name) + " is a " + TypeWord(p.type) + "; " + field +
-                            " needs a float");
+            Fail(where,
+                 "parameter " + Quote(p.name) + " is " + TypeWord(p.type) + "; " + field + " needs a float");
         return index;
     }
 
@@ -182,7 +182,7 @@ private:
             const int p = out_.FindParameter(track.name);
             if (p >= 0 && out_.parameters[p].type != AnimatorParameterType::Float)
                 Fail(fileName_ + ": clip " + Quote(clip.name) + ", curve " + Quote(track.name),
-                     "drives parameter " + Quote(track.name) + ", which is a " +
+                     "drives parameter " + Quote(track.name) + ", which is " +
                          TypeWord(out_.parameters[p].type) + ", not a float");
         }
     }
@@ -389,24 +389,24 @@ private:
         const int ops = (greater != nullptr) + (less != nullptr) + (equals != nullptr) +
                         (notEquals != nullptr) + (is != nullptr);
         if (ops > 1) Fail(pat, "a condition takes one test (greater, less, equals, notEquals or is)");
-        const std::string type = TypeWord(p.type);
+        const std::string type = TypeWord(p.type); // with its article
         if (p.type == AnimatorParameterType::Trigger) {
             if (ops != 0) Fail(pat, "is a trigger; its condition takes no test");
             cond.mode = ConditionMode::Trigger;
         } else if (ops == 0) {
-            Fail(pat, "is a " + type + "; the condition needs a test");
+            Fail(pat, "is " + type + "; the condition needs a test");
         } else if (greater || less) {
             if (p.type != AnimatorParameterType::Float && p.type != AnimatorParameterType::Int)
-                Fail(pat, "is a " + type + "; 'greater'/'less' need a float or int");
+                Fail(pat, "is " + type + "; 'greater'/'less' need a float or int");
             cond.mode = greater ? ConditionMode::Greater : ConditionMode::Less;
             cond.threshold = AsNumber(greater ? *greater : *less, pat, greater ? "greater" : "less");
         } else if (equals || notEquals) {
             if (p.type != AnimatorParameterType::Int)
-                Fail(pat, "is a " + type + "; 'equals'/'notEquals' need an int");
+                Fail(pat, "is " + type + "; 'equals'/'notEquals' need an int");
             cond.mode = equals ? ConditionMode::Equals : ConditionMode::NotEquals;
             cond.value = AsInt(equals ? *equals : *notEquals, pat, equals ? "equals" : "notEquals");
         } else {
-            if (p.type != AnimatorParameterType::Bool) Fail(pat, "is a " + type + "; 'is' needs a bool");
+            if (p.type != AnimatorParameterType::Bool) Fail(pat, "is " + type + "; 'is' needs a bool");
             cond.mode = AsBool(*is, pat, "is") ? ConditionMode::IsTrue : ConditionMode::IsFalse;
         }
         return cond;
