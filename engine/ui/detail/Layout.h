@@ -1,0 +1,82 @@
+#pragma once
+// Layout maths shared by the widget queries, the hit test and the draw list.
+//
+// A node maps a widget's local space (relative to its pivot, in its units) to screen pixels:
+// screen = origin + scale * local. There is no rotation, so the map is a scale and a shift.
+
+#include <vector>
+
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Ui.h"
+
+namespace vorn {
+
+class World;
+
+namespace detail {
+
+struct UiNode {
+    Vector2 origin{0.0f}; ///< screen pixels of the pivot
+    Vector2 scale{1.0f};  ///< screen pixels per local unit (negative when mirrored)
+    Rect rect;            ///< local rect, relative to the pivot
+};
+
+/// The layout components of one object (null when absent or destroyed).
+struct UiParts {
+    const RectTransform* rectTransform = nullptr;
+    const Canvas* canvas = nullptr;
+    const CanvasGroup* group = nullptr;
+};
+UiParts FindUiParts(const GameObject& object);
+
+/// Screen size for widgets of `world`: the UI module's, else the root canvas's reference resolution.
+Vector2 ScreenSizeFor(const World& world, const Canvas& root);
+
+/// The node of a root canvas on a screen of `screen` pixels.
+UiNode RootNode(const Canvas& canvas, const RectTransform* rectTransform, Vector2 screen);
+/// The node of a child inside `parent`; a null rectTransform fills the parent.
+UiNode ChildNode(const UiNode& parent, const RectTransform* rectTransform, const Transform& transform);
+
+/// The node of `object` under its root canvas (found upward). False when there is no canvas above.
+/// `screen` null: the screen size comes from ScreenSizeFor.
+bool ResolveNode(const GameObject& object, const Vector2* screen, UiNode& node, const Canvas** root);
+
+/// The node's local rect in screen pixels (min/max ordered when mirrored).
+Rect ScreenRectOf(const UiNode& node);
+
+/// Active, enabled root canvases of `world`, by sortOrder then creation order. Clears `out` first;
+/// allocation-free once `out` has grown.
+void CollectRootCanvases(const World& world, std::vector<const Canvas*>& out);
+
+/// Calls f(const Graphic&, const UiNode&, float alpha) for every drawn graphic of the root canvases,
+/// in draw order (bottom first). `alpha` is the product of the canvas groups above.
+template <class F> void ForEachGraphic(const std::vector<const Canvas*>& roots, Vector2 screen, F&& f);
+
+// --- implementation of the template ---
+
+template <class F> void VisitUiTree(const GameObject& object, const UiNode& node, float alpha, F& f) {
+    for (const auto& c : object.components())
+        if (const auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->IsAlive() && g->enabled())
+            f(*g, node, alpha);
+    for (const Transform* childTransform : object.transform().children()) {
+        const GameObject& child = childTransform->gameObject();
+        if (!child.IsAlive() || !child.activeInHierarchy()) continue;
+        const UiParts parts = FindUiParts(child);
+        if (parts.canvas && !parts.canvas->enabled()) continue;
+        const float childAlpha =
+            parts.group && parts.group->enabled() ? alpha * Clamp01(parts.group->alpha) : alpha;
+        VisitUiTree(child, ChildNode(node, parts.rectTransform, *childTransform), childAlpha, f);
+    }
+}
+
+template <class F> void ForEachGraphic(const std::vector<const Canvas*>& roots, Vector2 screen, F&& f) {
+    for (const Canvas* canvas : roots) {
+        const GameObject& object = canvas->gameObject();
+        const UiParts parts = FindUiParts(object);
+        const float alpha = parts.group && parts.group->enabled() ? Clamp01(parts.group->alpha) : 1.0f;
+        VisitUiTree(object, RootNode(*canvas, parts.rectTransform, screen), alpha, f);
+    }
+}
+
+} // namespace detail
+} // namespace vorn
