@@ -7,6 +7,10 @@
 //   3. BeginIKPass(root world pose); run the IK hooks of layers with ikPass, which edit Goals();
 //      SolveIK(); 4. copy GetPose() into the bone transforms; 5. dispatch Events(); 6. apply root motion.
 //
+// Switching the animator off means not calling Update: state, parameters and pose are kept, and the
+// next Update carries on from there (Reset() returns to the defaults). Updating in step with physics
+// means calling Update once per fixed step; each call reports that step's events and root motion.
+//
 // Rules:
 // - Update allocates nothing. Events land in a fixed buffer of kMaxEventsPerUpdate; more in one update
 //   are dropped, counted, and flagged by EventsOverflowed() (with one warning in the log).
@@ -18,7 +22,10 @@
 // - Root motion comes from layer 0 only; deltas are in the character's own axes at the start of
 //   the update (x right, z forward), the rotation is a yaw.
 // - Float curves named like a float parameter write that parameter after each update; layers above
-//   0 blend their curve values over the lower ones by their weight.
+//   0 blend their curve values over the lower ones by their weight; a layer whose playing clips lack
+//   the curve leaves the parameter as it was.
+// - Blend trees mix their children by normalised lerp; layers and cross-fades blend by slerp. A bone
+//   that no playing clip of a layer animates is left to the layers below (to rest on layer 0).
 // - Unknown names and wrong parameter types are logged once per name and otherwise ignored.
 
 #include <array>

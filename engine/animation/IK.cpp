@@ -11,6 +11,19 @@ using anim::Clamp01;
 
 namespace {
 
+bool Finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool Finite(const glm::quat& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// A goal with NaN or infinity anywhere is ignored rather than poisoning the pose.
+bool Usable(const IKLimbGoal& g) {
+    return Finite(g.position) && Finite(g.rotation) && Finite(g.hintPosition) &&
+           std::isfinite(g.positionWeight) && std::isfinite(g.rotationWeight) && std::isfinite(g.hintWeight);
+}
+
 // Unit component of `v` perpendicular to unit `axis`; zero when `v` is (nearly) along it.
 glm::vec3 Perpendicular(const glm::vec3& v, const glm::vec3& axis) {
     const glm::vec3 p = v - axis * glm::dot(v, axis);
@@ -44,7 +57,7 @@ glm::quat RestWorldRotation(const Skeleton& skeleton, int bone) {
 void SolveLimb(const Skeleton& skeleton, const RigidTransform& root, const IKLimbGoal& goal, Pose& pose,
                std::vector<RigidTransform>& world, HumanBodyBones upperBone, HumanBodyBones lowerBone,
                HumanBodyBones endBone, const glm::vec3& fallbackBend) {
-    if (goal.positionWeight <= 0.0f && goal.rotationWeight <= 0.0f) return;
+    if (!Usable(goal) || (goal.positionWeight <= 0.0f && goal.rotationWeight <= 0.0f)) return;
     const int u = skeleton.Bone(upperBone);
     const int l = skeleton.Bone(lowerBone);
     const int e = skeleton.Bone(endBone);
@@ -201,7 +214,7 @@ void ApplyIKGoals(const Skeleton& skeleton, const RigidTransform& root, const IK
     const glm::vec3 down = root.rotation * glm::vec3(0, -1, 0);
 
     const int hips = skeleton.Bone(HumanBodyBones::Hips);
-    if (hips >= 0) {
+    if (hips >= 0 && Finite(goals.bodyPosition)) {
         const glm::vec3 delta = goals.bodyPosition - world[hips].position;
         if (glm::dot(delta, delta) > 1e-12f)
             SetWorld(skeleton, root, pose, world, hips,
@@ -213,7 +226,9 @@ void ApplyIKGoals(const Skeleton& skeleton, const RigidTransform& root, const IK
     SolveLimb(skeleton, root, goals[AvatarIKGoal::RightFoot], pose, world, HumanBodyBones::RightUpperLeg,
               HumanBodyBones::RightLowerLeg, HumanBodyBones::RightFoot, forward);
 
-    if (goals.lookAt.weight > 0.0f) {
+    const LookAtSettings& look = goals.lookAt;
+    if (look.weight > 0.0f && Finite(look.position) && std::isfinite(look.bodyWeight) &&
+        std::isfinite(look.headWeight) && std::isfinite(look.clampWeight)) {
         static constexpr HumanBodyBones kChain[] = {HumanBodyBones::Spine, HumanBodyBones::Chest,
                                                     HumanBodyBones::UpperChest, HumanBodyBones::Neck,
                                                     HumanBodyBones::Head};

@@ -1,5 +1,7 @@
 // IK solvers and the IK pass on the humanoid, plus the humanoid's proportions.
 
+#include <limits>
+
 #include "AnimTestUtil.h"
 
 namespace vorn {
@@ -119,6 +121,21 @@ TEST_F(IKPass, GoalsStartAtTheAnimatedPoseWithZeroWeights) {
     EXPECT_LT(glm::length(anim->BoneWorld(HumanBodyBones::Head).position - At(HumanBodyBones::Head, before)),
               1e-5f);
     anim->SolveIK(); // nothing weighted: nothing moves
+    const auto after = test::World(*anim, root);
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_LT(glm::length(after[i].position - before[i].position), 1e-5f);
+}
+
+TEST_F(IKPass, NonFiniteGoalsAreIgnored) {
+    IKGoals& g = anim->Goals();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    g[AvatarIKGoal::LeftHand] = Goal({nan, 0.0f, 0.0f});
+    g[AvatarIKGoal::RightFoot] = Goal(At(HumanBodyBones::RightFoot, before));
+    g[AvatarIKGoal::RightFoot].positionWeight = std::numeric_limits<float>::infinity();
+    g.bodyPosition.y = nan;
+    g.lookAt.weight = 1.0f;
+    g.lookAt.position = {0.0f, nan, 0.0f};
+    anim->SolveIK();
     const auto after = test::World(*anim, root);
     for (std::size_t i = 0; i < after.size(); ++i)
         EXPECT_LT(glm::length(after[i].position - before[i].position), 1e-5f);
