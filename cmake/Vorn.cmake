@@ -1,19 +1,24 @@
-# Libraries whose components register themselves from static initialisers must be linked whole,
-# everywhere they are linked (CMake refuses one library linked both ways). vorn_library(... REGISTERS)
-# marks such a library; every link made through these functions then wraps it.
+# Libraries whose components register themselves from static initialisers must be linked whole
+# into every executable. vorn_library(... REGISTERS) marks such a library; libraries depend on each
+# other plainly, and vorn_link puts each registering library of the executable's dependency closure
+# once inside --whole-archive ahead of the plain list. The later plain copy pulls nothing twice,
+# because the linker only takes archive members for symbols still undefined.
 set_property(GLOBAL PROPERTY VORN_REGISTERING_LIBRARIES "")
 
-function(vorn_wrap_links out)
-    get_property(registering GLOBAL PROPERTY VORN_REGISTERING_LIBRARIES)
-    set(result)
+function(vorn_collect_closure out)
+    set(seen ${${out}})
     foreach(lib ${ARGN})
-        if(lib IN_LIST registering)
-            list(APPEND result "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
-        else()
-            list(APPEND result ${lib})
+        if(TARGET ${lib} AND NOT lib IN_LIST seen)
+            list(APPEND seen ${lib})
+            get_target_property(deps ${lib} LINK_LIBRARIES)
+            if(deps)
+                set(${out} ${seen})
+                vorn_collect_closure(${out} ${deps})
+                set(seen ${${out}})
+            endif()
         endif()
     endforeach()
-    set(${out} ${result} PARENT_SCOPE)
+    set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
 # vorn_library(NAME SOURCES ... DEPS ... SYSTEM_DEPS ... [REGISTERS]): one static library per subsystem folder.
@@ -23,8 +28,7 @@ function(vorn_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
     if(ARG_DEPS)
-        vorn_wrap_links(deps ${ARG_DEPS})
-        target_link_libraries(${name} PUBLIC ${deps})
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     endif()
     if(ARG_SYSTEM_DEPS)
         target_link_libraries(${name} PUBLIC ${ARG_SYSTEM_DEPS})
@@ -36,8 +40,20 @@ endfunction()
 
 # Links libraries into an executable, whole where they register components.
 function(vorn_link target)
-    vorn_wrap_links(libs ${ARGN})
-    target_link_libraries(${target} PRIVATE ${libs})
+    set(closure)
+    vorn_collect_closure(closure ${ARGN})
+    get_property(registering GLOBAL PROPERTY VORN_REGISTERING_LIBRARIES)
+    set(whole)
+    foreach(lib ${closure})
+        if(lib IN_LIST registering)
+            list(APPEND whole "$<TARGET_FILE:${lib}>")
+            add_dependencies(${target} ${lib})
+        endif()
+    endforeach()
+    if(whole)
+        target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${whole} -Wl,--no-whole-archive)
+    endif()
+    target_link_libraries(${target} PRIVATE ${ARGN})
 endfunction()
 
 # vorn_test(NAME SOURCES ... LIBS ... [TIMEOUT s]): one test executable per subsystem.

@@ -16,10 +16,10 @@
 //   "UI"               _Color, _MainTex, stencil: _StencilComp [Always], _Stencil [0], _StencilOp [Keep],
 //                      _StencilReadMask [255], _StencilWriteMask [255], _ColorMask [15 = RGBA, 0 = none].
 //   "Effects/Copy"     _MainTex: plain copy.
-//   "Effects/GrayTint" _MainTex, _GrayAmount [0; 1 = full grey luminance], _FilterColor [1,1,1,1]
-//   (multiplied). "Effects/Invert"   _MainTex, _InvertIntensity [0; 1 = fully inverted], _BrightnessPreserve
-//   [0; 1 = keep
-//                      the original luminance].
+//   "Effects/GrayTint" _MainTex, _GrayAmount [0; 1 = full grey luminance], _FilterColor [1,1,1,1]: the
+//                      colour is mixed toward its grey, then multiplied by the filter colour.
+//   "Effects/Invert"   _MainTex, _InvertIntensity [0; 1 = fully inverted], _BrightnessPreserve [0; 1 = the
+//                      inverted colour is scaled back to the original luminance, keeping its hue].
 
 #include <cstdint>
 #include <memory>

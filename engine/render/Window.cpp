@@ -129,9 +129,9 @@ glm::ivec2 Window::NativeDisplaySize() const {
 bool Window::SetVSync(bool on) {
     const bool ok = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
     vsync_ = on && ok;
-    if (!ok)
-        Log::Warning(std::string("Window: cannot switch vsync ") + (on ? "on" : "off") + ": " +
-                     SDL_GetError());
+    // A driver without swap control (Xvfb) does not wait for vsync either, so only a refused "on" matters.
+    if (!ok && on) Log::Warning(std::string("Window: cannot switch vsync on: ") + SDL_GetError());
+    if (!ok && !on) Log::Debug(std::string("Window: the driver has no swap control: ") + SDL_GetError());
     return ok;
 }
 

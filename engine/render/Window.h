@@ -66,7 +66,7 @@ public:
     /// Size of the desktop display the window is on, pixels (the native resolution).
     glm::ivec2 NativeDisplaySize() const;
 
-    /// False when the driver refused the setting.
+    /// False when the driver has no swap control; vsync then counts as off and the frame-rate limit applies.
     bool SetVSync(bool on);
     bool VSync() const { return vsync_; }
     /// Borderless full screen at the desktop size, or back to the windowed size.

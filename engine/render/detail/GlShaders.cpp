@@ -146,8 +146,11 @@ const vec3 kLuma = vec3(0.299, 0.587, 0.114);
 void main() {
     vec4 c = texture(_MainTex, vUV);
     vec3 inverted = mix(c.rgb, vec3(1.0) - c.rgb, clamp(_InvertIntensity, 0.0, 1.0));
-    // Shift the inverted colour back to the original luminance, keeping its hue.
-    vec3 kept = clamp(inverted + vec3(dot(c.rgb, kLuma) - dot(inverted, kLuma)), 0.0, 1.0);
+    // Scale the inverted colour back to the original luminance, keeping its hue; black has no hue
+    // to keep and becomes the original grey level.
+    float original = dot(c.rgb, kLuma);
+    float now = dot(inverted, kLuma);
+    vec3 kept = clamp(now > 1e-4 ? inverted * (original / now) : vec3(original), 0.0, 1.0);
     fragColor = vec4(mix(inverted, kept, clamp(_BrightnessPreserve, 0.0, 1.0)), c.a);
 }
 )";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace vorn {
@@ -351,6 +353,50 @@ TEST_F(HeadlessRenderer, OverlayCommandsMergeWhileTextureAndMaterialMatch) {
     EXPECT_EQ(renderer_->Stats().overlayBatches, 3);
     renderer_->Render(); // commands last one frame
     EXPECT_EQ(renderer_->Stats().overlayBatches, 0);
+}
+
+TEST(RendererBackend, AutoFallsBackToHeadlessWhenNoDisplayOpens) {
+    // An unknown video driver makes SDL fail the way a machine without a display does.
+    const char* old = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = old ? old : "";
+    setenv("SDL_VIDEODRIVER", "vorn-no-such-driver", 1);
+    LogCapture log;
+    RendererSettings settings;
+    settings.window.width = 640;
+    settings.window.height = 360;
+    auto automatic = Renderer::Create(settings);
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_TRUE(automatic->IsHeadless());
+    EXPECT_EQ(automatic->ScreenSize(), glm::ivec2(640, 360));
+    EXPECT_TRUE(log.Contains("Window: no display could be opened"));
+    EXPECT_TRUE(log.Contains("using the headless backend"));
+    settings.backend = RenderBackend::OpenGL;
+    EXPECT_EQ(Renderer::Create(settings), nullptr);
+    EXPECT_TRUE(log.Contains("OpenGL was asked for but no window could be opened"));
+    if (old) {
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    } else {
+        unsetenv("SDL_VIDEODRIVER");
+    }
+}
+
+TEST(FrameTimer, MeasuresFramesAndWaitsOnlyToTheTarget) {
+    using Clock = FrameTimer::Clock;
+    using std::chrono::milliseconds;
+    const Clock::time_point t0{};
+    FrameTimer timer;
+    EXPECT_FLOAT_EQ(timer.EndFrame(t0), 0.0f); // the first frame has no predecessor
+    EXPECT_NEAR(timer.EndFrame(t0 + milliseconds(16)), 0.016f, 1e-6f);
+    EXPECT_DOUBLE_EQ(timer.RemainingWait(t0 + milliseconds(20)), 0.0); // unlimited
+    for (int unlimited : {0, -1}) {
+        timer.SetTargetFrameRate(unlimited);
+        EXPECT_DOUBLE_EQ(timer.RemainingWait(t0 + milliseconds(17)), 0.0);
+    }
+    timer.SetTargetFrameRate(50); // 20 ms frames
+    EXPECT_NEAR(timer.RemainingWait(t0 + milliseconds(16 + 5)), 0.015, 1e-9);
+    EXPECT_DOUBLE_EQ(timer.RemainingWait(t0 + milliseconds(16 + 25)), 0.0); // late: no wait
+    EXPECT_NEAR(timer.EndFrame(t0 + milliseconds(36)), 0.020f, 1e-6f);
+    EXPECT_NEAR(timer.DeltaTime(), 0.020f, 1e-6f);
 }
 
 } // namespace
