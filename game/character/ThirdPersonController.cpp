@@ -1,0 +1,1 @@
+#include "game/character/ThirdPersonController.h"
