@@ -59,6 +59,11 @@ const UiModule::Pointer* UiModule::FindPointer(int pointerId) const {
     return nullptr;
 }
 
+UiModule::Pointer* UiModule::DevicePointer(int pointerId) {
+    Pointer* p = FindPointer(pointerId);
+    return p && p->fromDevice ? p : nullptr;
+}
+
 bool UiModule::IsPointerDown(int pointerId) const {
     return FindPointer(pointerId) != nullptr;
 }
@@ -97,6 +102,10 @@ void UiModule::Deliver(GameObject* receiver, Hook hook, const char* step, const 
 // --- Send* ---
 
 void UiModule::SendPointerDown(int pointerId, Vector2 position, int button) {
+    Press(pointerId, position, button, false);
+}
+
+void UiModule::Press(int pointerId, Vector2 position, int button, bool fromDevice) {
     if (FindPointer(pointerId)) SendPointerUp(pointerId, position);
     auto free = std::find_if(pointers_.begin(), pointers_.end(), [](const Pointer& p) { return !p.down; });
     if (free == pointers_.end()) return;
@@ -106,6 +115,7 @@ void UiModule::SendPointerDown(int pointerId, Vector2 position, int button) {
     p.button = button;
     p.pressPosition = position;
     p.lastPosition = position;
+    p.fromDevice = fromDevice;
     const Graphic* hit = Raycast(position);
     GameObject* receiver = hit ? FindReceiver(hit->gameObject()) : nullptr;
     p.receiver = receiver;
@@ -141,11 +151,11 @@ void UiModule::ReadMouse() {
     const bool held = Input::GetMouseButton(0);
     const Vector2 position = Input::mousePosition();
     // An up edge (or a new down edge) ends the press that was held.
-    if (IsPointerDown(kMousePointer) && (up || down)) SendPointerUp(kMousePointer, position);
+    if (DevicePointer(kMousePointer) && (up || down)) SendPointerUp(kMousePointer, position);
     if (down) {
-        SendPointerDown(kMousePointer, position, 0);
+        Press(kMousePointer, position, 0, true);
         if (!held) SendPointerUp(kMousePointer, position); // pressed and released within the frame
-    } else if (IsPointerDown(kMousePointer)) {
+    } else if (DevicePointer(kMousePointer)) {
         if (held)
             SendPointerMove(kMousePointer, position);
         else
@@ -160,21 +170,21 @@ void UiModule::ReadTouches() {
         if (t.fingerId < 0) continue;
         switch (t.phase) {
         case TouchPhase::Began:
-            SendPointerDown(t.fingerId, t.position, 0);
+            Press(t.fingerId, t.position, 0, true);
             break;
         case TouchPhase::Moved:
         case TouchPhase::Stationary:
-            SendPointerMove(t.fingerId, t.position);
+            if (DevicePointer(t.fingerId)) SendPointerMove(t.fingerId, t.position);
             break;
         case TouchPhase::Ended:
         case TouchPhase::Canceled:
-            SendPointerUp(t.fingerId, t.position);
+            if (DevicePointer(t.fingerId)) SendPointerUp(t.fingerId, t.position);
             break;
         }
     }
     // A finger that left the list without an end (a device change) is released where it was.
     for (Pointer& p : pointers_) {
-        if (!p.down || p.id < 0) continue;
+        if (!p.down || !p.fromDevice || p.id < 0) continue;
         bool listed = false;
         for (int i = 0; i < count && !listed; ++i)
             listed = Input::GetTouch(i).fingerId == p.id;

@@ -16,7 +16,8 @@
 // - Nothing is sent to a destroyed or inactive receiver or to a disabled behaviour; a receiver
 //   destroyed mid-press is forgotten. Hook errors are logged with component, object and step.
 // - The Send* calls feed the same logic without input devices (tests, tools). Events may be sent
-//   from inside pointer hooks.
+//   from inside pointer hooks. A press made by a Send* call is ended by Send* calls (or a new press
+//   of the same pointer id from a device), never because the devices do not show that pointer.
 //
 // Drawing (the Render stage)
 // - Builds drawList() for the renderer, which reads it in its own Render stage: add this module
@@ -80,9 +81,13 @@ private:
         Ref<GameObject> receiver;
         Vector2 pressPosition{0.0f};
         Vector2 lastPosition{0.0f};
+        bool fromDevice = false; ///< pressed by the input devices (not a Send* call): they also end it
     };
     using Hook = void (Behaviour::*)(const PointerEventData&);
 
+    void Press(int pointerId, Vector2 position, int button, bool fromDevice);
+    /// The held pointer when the input devices pressed it, else null.
+    Pointer* DevicePointer(int pointerId);
     Pointer* FindPointer(int pointerId);
     const Pointer* FindPointer(int pointerId) const;
     PointerEventData EventFor(const Pointer& pointer, Vector2 position) const;
