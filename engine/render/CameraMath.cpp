@@ -1,4 +1,4 @@
-#include "engine/render/Camera.h"
+#include "engine/render/CameraMath.h"
 
 #include <algorithm>
 

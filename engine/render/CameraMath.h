@@ -39,12 +39,6 @@ struct CameraDesc {
     bool enabled = true;                         ///< a disabled camera draws nothing
 };
 
-struct Ray {
-    glm::vec3 origin{0.0f};
-    glm::vec3 direction{0.0f, 0.0f, 1.0f}; ///< unit length
-    glm::vec3 GetPoint(float distance) const { return origin + direction * distance; }
-};
-
 /// World to camera space (camera at the origin looking along +Z).
 glm::mat4 ViewMatrix(const CameraDesc& camera);
 /// Camera space to clip space for a viewport of the given width / height ratio.

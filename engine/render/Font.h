@@ -24,7 +24,7 @@ enum class TextVerticalAlign { Top, Middle, Bottom };
 
 struct TextStyle {
     float size = 24.0f; ///< pixels (see above)
-    Color color{1.0f};
+    Color color = ColorWhite();
     TextAlign align = TextAlign::Left;                        ///< within the rect, per line
     TextVerticalAlign verticalAlign = TextVerticalAlign::Top; ///< of the whole block within the rect
     float lineSpacing = 1.0f;                                 ///< multiple of the font's line height

@@ -92,8 +92,8 @@ void Material::SetInt(std::string_view property, int value) {
         p->value = glm::vec4(static_cast<float>(value), 0.0f, 0.0f, 0.0f);
 }
 
-void Material::SetColor(std::string_view property, glm::vec4 value) {
-    if (Property* p = Prepare(property, PropertyType::Color)) p->value = value;
+void Material::SetColor(std::string_view property, Color value) {
+    if (Property* p = Prepare(property, PropertyType::Color)) p->value = ToGpu(value);
 }
 
 void Material::SetVector(std::string_view property, glm::vec4 value) {
@@ -115,7 +115,11 @@ int Material::GetInt(std::string_view property) const {
     return static_cast<int>(std::lround(GetFloat(property)));
 }
 
-glm::vec4 Material::GetColor(std::string_view property) const {
+Color Material::GetColor(std::string_view property) const {
+    return ToColor(GetVector(property));
+}
+
+glm::vec4 Material::GetVector(std::string_view property) const {
     if (const Property* p = Find(property)) return IsVec4(p->type) ? p->value : glm::vec4(0.0f);
     if (const auto* sp = detail::FindShaderProperty(shaderIndex_, property))
         return IsVec4(sp->type) ? sp->defaultValue : glm::vec4(0.0f);

@@ -21,6 +21,8 @@
 //   "Effects/Invert"   _MainTex, _InvertIntensity [0; 1 = fully inverted], _BrightnessPreserve [0; 1 = the
 //                      inverted colour is scaled back to the original luminance, keeping its hue].
 
+#include "engine/render/RenderTypes.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,14 +93,14 @@ public:
 
     void SetFloat(std::string_view property, float value);
     void SetInt(std::string_view property, int value);
-    void SetColor(std::string_view property, glm::vec4 value);
+    void SetColor(std::string_view property, Color value);
     void SetVector(std::string_view property, glm::vec4 value);
     void SetTexture(std::string_view property, std::shared_ptr<const Texture> texture);
 
     float GetFloat(std::string_view property) const;
     int GetInt(std::string_view property) const;
-    glm::vec4 GetColor(std::string_view property) const;
-    glm::vec4 GetVector(std::string_view property) const { return GetColor(property); }
+    Color GetColor(std::string_view property) const;
+    glm::vec4 GetVector(std::string_view property) const;
     /// Null when unset (the shader then samples white).
     const std::shared_ptr<const Texture>& GetTexture(std::string_view property) const;
 

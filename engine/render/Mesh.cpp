@@ -9,17 +9,6 @@
 
 namespace vorn {
 
-void Bounds::Encapsulate(glm::vec3 p) {
-    const glm::vec3 lo = glm::min(Min(), p);
-    const glm::vec3 hi = glm::max(Max(), p);
-    *this = FromMinMax(lo, hi);
-}
-
-bool Bounds::Contains(glm::vec3 p) const {
-    const glm::vec3 lo = Min(), hi = Max();
-    return p.x >= lo.x && p.y >= lo.y && p.z >= lo.z && p.x <= hi.x && p.y <= hi.y && p.z <= hi.z;
-}
-
 Mesh::Mesh(std::string meshName) : name(std::move(meshName)), id_(detail::NewResourceId()) {}
 
 Mesh::Mesh(const Mesh& o)

@@ -7,6 +7,8 @@
 //   in our left-handed axes). Primitives follow it; RecalculateNormals() relies on it.
 // - Copies are independent meshes with their own Id().
 
+#include "engine/math/Math.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,22 +18,6 @@
 #include <glm/vec4.hpp>
 
 namespace vorn {
-
-/// Axis-aligned box as centre and half-size (metres).
-struct Bounds {
-    glm::vec3 center{0.0f};
-    glm::vec3 extents{0.0f}; ///< half the size on each axis
-
-    glm::vec3 Min() const { return center - extents; }
-    glm::vec3 Max() const { return center + extents; }
-    glm::vec3 Size() const { return extents * 2.0f; }
-    static Bounds FromMinMax(glm::vec3 min, glm::vec3 max) {
-        return {(min + max) * 0.5f, (max - min) * 0.5f};
-    }
-    /// Grows the box to hold `p`.
-    void Encapsulate(glm::vec3 p);
-    bool Contains(glm::vec3 p) const;
-};
 
 class Mesh {
 public:

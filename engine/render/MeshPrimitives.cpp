@@ -11,7 +11,7 @@
 namespace vorn {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+// kPi comes from the engine maths.
 
 struct Builder {
     std::vector<glm::vec3> positions;

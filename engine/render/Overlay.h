@@ -33,13 +33,13 @@ struct ImageFill {
 struct OverlayVertex {
     glm::vec2 position{0.0f}; ///< screen pixels
     glm::vec2 uv{0.0f};
-    Color color{1.0f};
+    Color color = ColorWhite();
 };
 
 /// One UI image.
 struct OverlayImage {
     Rect rect;                              ///< screen pixels
-    Color color{1.0f};                      ///< multiplies the texture
+    Color color = ColorWhite();             ///< multiplies the texture
     std::shared_ptr<const Texture> texture; ///< null = plain colour
     Rect uv{0.0f, 0.0f, 1.0f, 1.0f};        ///< part of the texture shown
     ImageFill fill;

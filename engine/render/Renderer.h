@@ -13,7 +13,7 @@
 // - A stale or empty handle is rejected with a logged error and a safe result (false, null, a default).
 // - No allocation per frame once a level runs: pools and scratch arrays keep their capacity.
 
-#include "engine/render/Camera.h"
+#include "engine/render/CameraMath.h"
 #include "engine/render/Font.h"
 #include "engine/render/Handle.h"
 #include "engine/render/Material.h"
@@ -75,7 +75,7 @@ struct DirectionalLight {
 };
 
 /// A short-lived spray of camera-facing particles (muzzle flash, sparks, dust).
-struct ParticleBurst {
+struct ParticleBurstDesc {
     glm::vec3 position{0.0f};              ///< world
     glm::vec3 direction{0.0f, 1.0f, 0.0f}; ///< centre of the spray cone
     float spreadAngle = 180.0f;            ///< degrees from `direction`; 180 = every direction
@@ -86,7 +86,7 @@ struct ParticleBurst {
     float lifetimeMax = 0.5f; ///< s
     float sizeStart = 0.1f;   ///< m, quad side at birth
     float sizeEnd = 0.0f;     ///< m, at death
-    Color colorStart{1.0f};
+    Color colorStart = ColorWhite();
     Color colorEnd{1.0f, 1.0f, 1.0f, 0.0f};
     float gravity = 0.0f;  ///< multiple of 9.81 m/s² downward
     float drag = 0.0f;     ///< 1/s, velocity lost per second
@@ -99,7 +99,7 @@ struct DecalDesc {
     glm::vec3 normal{0.0f, 1.0f, 0.0f}; ///< surface normal (the mark faces it)
     float size = 0.1f;                  ///< m, side of the square
     float rotation = 0.0f;              ///< degrees about the normal
-    Color color{1.0f};
+    Color color = ColorWhite();
     std::shared_ptr<const Texture> texture; ///< null = the built-in hole
     float lifetime = 0.0f;                  ///< s; 0 = until replaced. Fades out over its last second
 };
@@ -214,7 +214,7 @@ public:
     // 6. Particles and decals
 
     /// Spawns the burst's particles into the pool (no allocation).
-    void EmitBurst(const ParticleBurst& burst);
+    void EmitBurst(const ParticleBurstDesc& burst);
     int ParticleCount() const;
     void ClearParticles();
     /// Seeds the particle random numbers (same seed, same bursts).

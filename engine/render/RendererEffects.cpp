@@ -68,7 +68,7 @@ void Renderer::Update(float dt) {
     }
 }
 
-void Renderer::EmitBurst(const ParticleBurst& b) {
+void Renderer::EmitBurst(const ParticleBurstDesc& b) {
     State& s = *s_;
     int count = std::max(b.count, 0);
     const int room = s.settings.maxParticles - static_cast<int>(s.particles.size());
@@ -144,10 +144,10 @@ DecalHandle Renderer::AddDecal(const DecalDesc& desc) {
     const glm::vec3 br = b * std::cos(a) - t * std::sin(a);
     const float h = std::max(desc.size, 0.0f) * 0.5f;
     const glm::vec3 c = desc.position + n * 0.002f; // just off the surface
-    d.corners[0] = {c - tr * h - br * h, {0.0f, 0.0f}, desc.color};
-    d.corners[1] = {c + tr * h - br * h, {1.0f, 0.0f}, desc.color};
-    d.corners[2] = {c + tr * h + br * h, {1.0f, 1.0f}, desc.color};
-    d.corners[3] = {c - tr * h + br * h, {0.0f, 1.0f}, desc.color};
+    d.corners[0] = {c - tr * h - br * h, {0.0f, 0.0f}, ToGpu(desc.color)};
+    d.corners[1] = {c + tr * h - br * h, {1.0f, 0.0f}, ToGpu(desc.color)};
+    d.corners[2] = {c + tr * h + br * h, {1.0f, 1.0f}, ToGpu(desc.color)};
+    d.corners[3] = {c - tr * h + br * h, {0.0f, 1.0f}, ToGpu(desc.color)};
     d.color = desc.color;
     d.texture = desc.texture;
     d.lifetime = std::max(desc.lifetime, 0.0f);
@@ -217,10 +217,10 @@ void Renderer::State::BuildQuads(const CameraDesc& camera) {
             const float h = 0.5f * (p.sizeStart + (p.sizeEnd - p.sizeStart) * t);
             const Color c = p.colorStart + (p.colorEnd - p.colorStart) * t;
             const glm::vec3 r = right * h, u = up * h;
-            quadVertices.push_back({p.position - r - u, {0.0f, 0.0f}, c});
-            quadVertices.push_back({p.position + r - u, {1.0f, 0.0f}, c});
-            quadVertices.push_back({p.position + r + u, {1.0f, 1.0f}, c});
-            quadVertices.push_back({p.position - r + u, {0.0f, 1.0f}, c});
+            quadVertices.push_back({p.position - r - u, {0.0f, 0.0f}, ToGpu(c)});
+            quadVertices.push_back({p.position + r - u, {1.0f, 0.0f}, ToGpu(c)});
+            quadVertices.push_back({p.position + r + u, {1.0f, 1.0f}, ToGpu(c)});
+            quadVertices.push_back({p.position - r + u, {0.0f, 1.0f}, ToGpu(c)});
             ++quads;
         }
         if (quads > first) particleBatches.push_back({nullptr, additive, first, quads - first});

@@ -198,8 +198,8 @@ void Renderer::State::RenderCameraPass(CameraRecord& cam, glm::ivec2 size, const
 
     pass.light.direction =
         glm::length(light.direction) > 1e-6f ? glm::normalize(light.direction) : glm::vec3(0.0f, -1.0f, 0.0f);
-    pass.light.color = glm::vec3(light.color) * intensity;
-    pass.light.ambient = glm::vec3(ambient);
+    pass.light.color = glm::vec3(light.color.r, light.color.g, light.color.b) * intensity;
+    pass.light.ambient = glm::vec3(ambient.r, ambient.g, ambient.b);
     pass.light.shadowStrength = std::clamp(light.shadowStrength, 0.0f, 1.0f);
     pass.light.shadowBias = std::max(light.shadowBias, 0.0f) / shadowProj.depthRange;
     pass.light.shadowNormalOffset = shadowProj.texelSize * 1.5f;

@@ -2,7 +2,7 @@
 // What the renderer's front end hands to a backend each frame. The front end culls, sorts and batches
 // (identically for every backend, so headless runs report the same statistics); a backend only executes.
 
-#include "engine/render/Camera.h"
+#include "engine/render/CameraMath.h"
 #include "engine/render/Overlay.h"
 
 #include <cstdint>

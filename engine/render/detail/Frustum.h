@@ -1,7 +1,7 @@
 #pragma once
 // View-frustum tests and the directional light's shadow projection (pure maths).
 
-#include "engine/render/Camera.h"
+#include "engine/render/CameraMath.h"
 #include "engine/render/Mesh.h"
 
 #include <glm/mat4x4.hpp>

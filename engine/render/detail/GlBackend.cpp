@@ -269,7 +269,7 @@ void GlBackend::RenderCamera(const CameraPass& pass, const Texture& target) {
     const CameraDesc& cam = *pass.camera;
     switch (cam.clearMode) {
     case ClearMode::Color:
-        glClearColor(cam.clearColor.x, cam.clearColor.y, cam.clearColor.z, cam.clearColor.w);
+        glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, cam.clearColor.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
     case ClearMode::Sky:

@@ -35,8 +35,8 @@ struct Particle {
     float lifetime = 1.0f;
     float sizeStart = 0.1f;
     float sizeEnd = 0.0f;
-    Color colorStart{1.0f};
-    Color colorEnd{1.0f};
+    Color colorStart = ColorWhite();
+    Color colorEnd = ColorWhite();
     float gravity = 0.0f;
     float drag = 0.0f;
     bool additive = false;
@@ -47,7 +47,7 @@ struct DecalSlot {
     std::uint32_t generation = 1;
     std::uint64_t sequence = 0; ///< placement order; the lowest alive one is the oldest
     detail::WorldVertex corners[4];
-    Color color{1.0f};
+    Color color = ColorWhite();
     std::shared_ptr<const Texture> texture;
     float lifetime = 0.0f;
     float age = 0.0f;

@@ -376,7 +376,7 @@ TEST_F(OnScreen, MeshEditsErrorsParticlesAndDecals) {
     renderer_->AddDecal(hole);
     const glm::vec3 holeAt = renderer_->WorldToScreenPoint(camera_, hole.position);
     // An additive flash brightens the sky.
-    ParticleBurst flash;
+    ParticleBurstDesc flash;
     flash.position = {-2.0f, -1.0f, 5.0f};
     flash.count = 20;
     flash.speedMin = flash.speedMax = 0.0f;

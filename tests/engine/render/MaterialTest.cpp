@@ -10,7 +10,7 @@ namespace {
 TEST(Material, UnsetParametersReadAsTheShadersDefaults) {
     const Material gray(ShaderNames::GrayTint);
     EXPECT_FLOAT_EQ(gray.GetFloat("_GrayAmount"), 0.0f);
-    EXPECT_EQ(gray.GetColor("_FilterColor"), glm::vec4(1.0f));
+    EXPECT_EQ(gray.GetColor("_FilterColor"), ColorWhite());
     EXPECT_TRUE(gray.HasProperty("_GrayAmount"));
     EXPECT_TRUE(gray.HasProperty("_FilterColor"));
     EXPECT_FALSE(gray.HasProperty("_InvertIntensity"));
@@ -37,7 +37,7 @@ TEST(Material, SetAndGetEachKind) {
     auto tex = Texture::Solid(2, 2, glm::vec4(1));
     m.SetTexture("_MainTex", tex);
     EXPECT_FLOAT_EQ(m.GetFloat("_GrayAmount"), 0.75f);
-    EXPECT_EQ(m.GetColor("_FilterColor"), glm::vec4(1.0f, 0.9f, 0.8f, 1.0f));
+    EXPECT_EQ(m.GetColor("_FilterColor"), (Color{1.0f, 0.9f, 0.8f, 1.0f}));
     EXPECT_EQ(m.GetInt("_Custom"), 6);
     EXPECT_FLOAT_EQ(m.GetFloat("_Custom"), 6.0f); // numbers interchange
     EXPECT_EQ(m.GetVector("_Offset"), glm::vec4(1, 2, 3, 4));
@@ -58,9 +58,9 @@ TEST(Material, WrongKindIsReportedAndIgnored) {
     LogCapture log;
     Material m(ShaderNames::GrayTint, "effect");
     m.SetFloat("_FilterColor", 0.5f);
-    EXPECT_EQ(m.GetColor("_FilterColor"), glm::vec4(1.0f));
+    EXPECT_EQ(m.GetColor("_FilterColor"), ColorWhite());
     EXPECT_TRUE(log.Contains("Material 'effect': property '_FilterColor' is a colour, not a float"));
-    m.SetColor("_GrayAmount", glm::vec4(1));
+    m.SetColor("_GrayAmount", ColorWhite());
     EXPECT_FLOAT_EQ(m.GetFloat("_GrayAmount"), 0.0f);
     EXPECT_TRUE(log.Contains("'_GrayAmount' is a float, not a colour"));
     m.SetInt("_Own", 3);
@@ -87,7 +87,7 @@ TEST(Material, CopiesAreIndependent) {
     cutout.SetInt("_StencilComp", static_cast<int>(CompareFunction::NotEqual));
     EXPECT_EQ(cutout.GetInt("_StencilComp"), 6);
     EXPECT_EQ(widget.GetInt("_StencilComp"), static_cast<int>(CompareFunction::Always));
-    EXPECT_EQ(cutout.GetColor("_Color"), glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(cutout.GetColor("_Color"), ColorRed());
     EXPECT_EQ(cutout.ShaderName(), "UI");
 }
 

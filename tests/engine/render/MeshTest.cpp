@@ -32,7 +32,7 @@ TEST_P(Primitives, BoundsValidityAndOutwardWinding) {
     ASSERT_GT(m.IndexCount(), 0);
     EXPECT_EQ(m.Normals().size(), m.Vertices().size());
     EXPECT_EQ(m.UVs().size(), m.Vertices().size());
-    ExpectVec3Near(m.GetBounds().Size(), c.size);
+    ExpectVec3Near(m.GetBounds().size(), c.size);
     ExpectVec3Near(m.GetBounds().center, glm::vec3(0.0f));
 
     // Every triangle faces the way its vertex normals point (the renderer culls by this winding),
@@ -125,8 +125,8 @@ TEST(MeshFromArrays, SubMeshesBoundsAndRecalculatedNormals) {
     m.SetTriangles({0, 2, 3}, 1);
     EXPECT_EQ(m.SubMeshCount(), 2);
     EXPECT_EQ(m.IndexCount(), 6);
-    ExpectVec3Near(m.GetBounds().Min(), {0, 0, 0});
-    ExpectVec3Near(m.GetBounds().Max(), {1, 0, 1});
+    ExpectVec3Near(m.GetBounds().min(), {0, 0, 0});
+    ExpectVec3Near(m.GetBounds().max(), {1, 0, 1});
     m.RecalculateNormals();
     for (const glm::vec3& n : m.Normals())
         ExpectVec3Near(n, {0, 1, 0});
@@ -144,8 +144,8 @@ TEST(MeshFromArrays, SubMeshesBoundsAndRecalculatedNormals) {
     const auto version = m.Version();
     m.SetVertices({{-2, 0, 0}, {0, 5, 0}, {0, 0, 3}, {1, 1, 1}});
     EXPECT_GT(m.Version(), version);
-    ExpectVec3Near(m.GetBounds().Min(), {-2, 0, 0});
-    ExpectVec3Near(m.GetBounds().Max(), {1, 5, 3});
+    ExpectVec3Near(m.GetBounds().min(), {-2, 0, 0});
+    ExpectVec3Near(m.GetBounds().max(), {1, 5, 3});
 }
 
 TEST(MeshFromArrays, ValidateNamesTheFault) {
@@ -200,7 +200,7 @@ TEST(MeshFromArrays, CopiesAreNewMeshesMovesKeepIdentity) {
     c.Clear();
     EXPECT_EQ(c.VertexCount(), 0);
     EXPECT_EQ(c.SubMeshCount(), 0);
-    ExpectVec3Near(c.GetBounds().Size(), {0, 0, 0});
+    ExpectVec3Near(c.GetBounds().size(), {0, 0, 0});
     EXPECT_TRUE(c.Triangles(5).empty());
 }
 

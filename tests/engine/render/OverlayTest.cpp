@@ -14,7 +14,7 @@ namespace {
 
 std::vector<OverlayVertex> Build(const Rect& rect, const ImageFill& fill, const Rect& uv = {0, 0, 1, 1}) {
     std::vector<OverlayVertex> v;
-    AppendImageGeometry(rect, uv, glm::vec4(1), fill, v);
+    AppendImageGeometry(rect, uv, ColorWhite(), fill, v);
     return v;
 }
 

@@ -256,7 +256,7 @@ TEST_F(HeadlessRenderer, CamerasDrawByDepthAndSkipEmptyViewports) {
 
 TEST_F(HeadlessRenderer, ParticlePoolNeverGrowsAndReportsOverflow) {
     LogCapture log;
-    ParticleBurst burst;
+    ParticleBurstDesc burst;
     burst.count = 60;
     burst.lifetimeMin = burst.lifetimeMax = 0.5f;
     burst.speedMin = burst.speedMax = 2.0f;
@@ -279,11 +279,11 @@ TEST_F(HeadlessRenderer, ParticlePoolNeverGrowsAndReportsOverflow) {
 }
 
 TEST_F(HeadlessRenderer, ParticlesAreDrawnPerBlendModeAndRepeatWithTheSeed) {
-    ParticleBurst flash;
+    ParticleBurstDesc flash;
     flash.additive = true;
     flash.count = 5;
     flash.position = {0, 0, 5};
-    ParticleBurst dust = flash;
+    ParticleBurstDesc dust = flash;
     dust.additive = false;
     renderer_->EmitBurst(flash);
     renderer_->EmitBurst(dust);
