@@ -21,10 +21,7 @@
 #include <string>
 #include <vector>
 
-#if __has_include("engine/physics/Physics.h")
 #include "engine/physics/Physics.h"
-#define VORN_TPC_HAS_HIT 1
-#endif
 
 #include "engine/core/Layers.h"
 #include "engine/core/Ref.h"
@@ -131,13 +128,11 @@ public:
     Ref<Weapon> WeaponInUse;                      ///< firearm in hand, or empty
     int WeaponID = -1;                            ///< index into Weapons; -1 = unarmed
     float IsArmedWeight = 0;                      ///< weight of animation layer 1, 0..1
-#ifdef VORN_TPC_HAS_HIT
-    RaycastHit CrosshairHit; ///< unused
-#endif
-    Ref<Transform> IKPositionRightHand; ///< hidden child "Right Hand IK Target"
-    Ref<Transform> IKPositionLeftHand;  ///< hidden child "Left Hand IK Target"
-    Ref<Transform> HumanoidSpine;       ///< chest bone (upper chest when present)
-    float WeightIK = 0;                 ///< hand IK and look-at weight, 0..1
+    RaycastHit CrosshairHit;                      ///< unused
+    Ref<Transform> IKPositionRightHand;           ///< hidden child "Right Hand IK Target"
+    Ref<Transform> IKPositionLeftHand;            ///< hidden child "Left Hand IK Target"
+    Ref<Transform> HumanoidSpine;                 ///< chest bone (upper chest when present)
+    float WeightIK = 0;                           ///< hand IK and look-at weight, 0..1
 
     // --- Pick Up Weapons ---
     LayerMask WeaponLayer;      ///< layers of the pick-up ray, set at start-up
@@ -168,10 +163,8 @@ public:
     bool IsSliding = false;        ///< sliding down a slope steeper than 45 degrees
     float SlidingVelocity = 0;     ///< m/s; vertical sliding speed
     float GroundAngle = 0;         ///< degrees; slope under the character (0 flat)
-#ifdef VORN_TPC_HAS_HIT
-    RaycastHit Step_Hit; ///< last step-probe hit (zero point on a miss)
-#endif
-    bool AdjustHeight = false; ///< a step climb is in progress
+    RaycastHit Step_Hit;           ///< last step-probe hit (zero point on a miss)
+    bool AdjustHeight = false;     ///< a step climb is in progress
 
     // --- engine hooks ---
     void Start() override;

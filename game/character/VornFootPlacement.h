@@ -5,10 +5,7 @@
 
 #include <string>
 
-#if __has_include("engine/physics/Physics.h")
 #include "engine/physics/Physics.h"
-#define VORN_FOOT_HAS_HIT 1
-#endif
 
 #include "engine/core/Layers.h"
 #include "engine/core/Ref.h"
@@ -24,10 +21,8 @@ public:
     bool Started = false;
     bool BlockBodyPositioning = false; ///< set while airborne, driving, dead or rolling
     Ref<Animator> anim;
-#ifdef VORN_FOOT_HAS_HIT
     RaycastHit LeftHitPlaceBase;
     RaycastHit RightHitPlaceBase;
-#endif
     Ref<Transform> RightFootPlaceBase;
     Ref<Transform> LeftFootPlaceBase;
     Vector3 SmothedLeftFootPosition{0, 0, 0};
@@ -75,9 +70,7 @@ public:
     float Force = 10.0f;
     bool TheresGroundBelow = false;
     float GroundCheckRadius = 0.1f;
-#ifdef VORN_FOOT_HAS_HIT
     RaycastHit HitGroundBodyPlacement;
-#endif
     float LastBodyPositionY = 0;
     Vector3 NewAnimationBodyPosition{0, 0, 0};
     float BodyPositionOffset = 0;
@@ -85,9 +78,7 @@ public:
     float GroundAngle = 0;
 
     void StartFootPlacement();
-    Vector3 GetCalculatedAnimatorCenterOfMass() const {
-        return NewAnimationBodyPosition;
-    }
+    Vector3 GetCalculatedAnimatorCenterOfMass() const { return NewAnimationBodyPosition; }
 };
 
 } // namespace vorn

@@ -8,10 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#if __has_include("engine/physics/Physics.h")
 #include "engine/physics/Physics.h"
-#define VORN_VEHICLE_HAS_HIT 1
-#endif
 
 #include "engine/core/Layers.h"
 #include "engine/core/Ref.h"
@@ -71,9 +68,7 @@ public:
     bool KillPlayerWhenHitsTooHard = false;         ///< a hard frontal impact kills the driver
     float VelocityToKillPLayer = 30;                ///< m/s
     Ref<Rigidbody> rb;                              ///< the vehicle's rigid body
-#ifdef VORN_VEHICLE_HAS_HIT
-    RaycastHit hit; ///< last ground-probe hit
-#endif
+    RaycastHit hit;                                 ///< last ground-probe hit
 
     // --- Overturned Check ---
     bool CheckOverturned = false;
