@@ -53,6 +53,7 @@ Color WithAlpha(Color c, float alpha) {
     c.a *= alpha;
     return c;
 }
+
 } // namespace
 
 void UiModule::BuildDrawList(UiDrawList& out) const {
@@ -60,10 +61,11 @@ void UiModule::BuildDrawList(UiDrawList& out) const {
     out.SetScreenSize(screen_);
     detail::CollectRootCanvases(engine_.world(), canvases_);
     detail::ForEachGraphic(
-        canvases_, screen_, [&](const Graphic& g, const detail::UiNode& node, float alpha) {
+        canvases_, screen_,
+        [&](const Graphic& g, const detail::UiNode& node, const detail::UiGroupState& state) {
             UiDrawCommand cmd;
             cmd.rect = detail::ScreenRectOf(node);
-            cmd.color = WithAlpha(g.color, alpha);
+            cmd.color = WithAlpha(g.color, state.alpha);
             cmd.material = g.materialForRendering();
             cmd.material.stencil = Clamp(cmd.material.stencil, 0, 255);
             cmd.material.colorMask = Clamp(cmd.material.colorMask, 0, 15);
@@ -76,7 +78,7 @@ void UiModule::BuildDrawList(UiDrawList& out) const {
                 if (node.scale.y < 0) cmd.uv.y = 1.0f, cmd.uv.height = -1.0f;
                 cmd.fillMethod = image->fillMethod;
                 cmd.fillAmount =
-                    image->fillMethod == ImageFillMethod::None ? 1.0f : Clamp01(image->fillAmount);
+                    image->fillMethod == ImageFillMethod::None ? 1.0f : detail::ClampFill(image->fillAmount);
                 cmd.fillOrigin = image->fillOrigin;
                 cmd.fillClockwise = image->fillClockwise;
                 out.Add(cmd);

@@ -39,9 +39,12 @@ void UiModule::SetScreenSize(int width, int height) {
 const Graphic* UiModule::Raycast(Vector2 screenPoint) const {
     const Graphic* top = nullptr;
     detail::CollectRootCanvases(engine_.world(), canvases_);
-    detail::ForEachGraphic(canvases_, screen_, [&](const Graphic& g, const detail::UiNode& node, float) {
-        if (g.raycastTarget && detail::ScreenRectOf(node).Contains(screenPoint)) top = &g;
-    });
+    detail::ForEachGraphic(
+        canvases_, screen_,
+        [&](const Graphic& g, const detail::UiNode& node, const detail::UiGroupState& state) {
+            if (g.raycastTarget && state.blocksRaycasts && detail::ScreenRectOf(node).Contains(screenPoint))
+                top = &g;
+        });
     return top;
 }
 

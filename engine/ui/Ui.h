@@ -27,6 +27,7 @@
 // nor hit.
 
 #include <string>
+#include <string_view>
 
 #include "engine/core/Reflection.h"
 #include "engine/math/Math.h"
@@ -110,6 +111,17 @@ struct UiMaterial {
     int stencil = 0;                                         ///< reference value 0..255
     UiStencilOp stencilOp = UiStencilOp::Keep;               ///< what a drawn pixel writes
     int colorMask = 15; ///< RGBA write bits (R=8 G=4 B=2 A=1); 0 = mask only
+
+    // The same settings by the render materials' property names: "_StencilComp", "_Stencil",
+    // "_StencilOp", "_ColorMask". A cutout's material is the normal one with SetInt("_StencilComp", 6).
+    /// Whether `name` is one of the four properties.
+    static bool HasProperty(std::string_view name);
+    /// Sets a property (values clamped to the property's range); an unknown name logs one error per
+    /// name and returns false.
+    bool SetInt(std::string_view name, int value);
+    /// A property's value; 0 for an unknown name.
+    int GetInt(std::string_view name) const;
+
     bool operator==(const UiMaterial&) const = default;
 };
 VORN_RECORD(UiMaterial, VORN_FIELD(stencilComp), VORN_FIELD(stencil), VORN_FIELD(stencilOp),
@@ -123,9 +135,14 @@ VORN_RECORD(UiMaterial, VORN_FIELD(stencilComp), VORN_FIELD(stencil), VORN_FIELD
 /// A disabled canvas is neither drawn nor hit.
 class Canvas : public Behaviour {
 public:
+    Canvas() { receivesFrameHooks_ = false; }
     Vector2 referenceResolution{1280.0f, 720.0f}; ///< pixels the layout is designed for
     float matchWidthOrHeight = 0.0f;              ///< 0 = scale by width, 1 = by height, between = blend
     int sortOrder = 0;                            ///< root canvases draw in increasing order (higher on top)
+
+    void SetReferenceResolution(Vector2 size) { referenceResolution = size; }
+    void SetMatchWidthOrHeight(float match) { matchWidthOrHeight = match; }
+    void SetSortOrder(int order) { sortOrder = order; }
 
     /// Screen pixels per canvas unit for a screen of `screen` pixels (1 when either size is not positive).
     float ScaleFactorFor(Vector2 screen) const;
@@ -151,6 +168,12 @@ public:
     Vector2 anchoredPosition{0.0f};    ///< canvas units from the anchor reference point to the pivot
     Vector2 sizeDelta{100.0f, 100.0f}; ///< canvas units added to the anchor corners' distance
 
+    void SetAnchorMin(Vector2 v) { anchorMin = v; }
+    void SetAnchorMax(Vector2 v) { anchorMax = v; }
+    void SetPivot(Vector2 v) { pivot = v; }
+    void SetAnchoredPosition(Vector2 v) { anchoredPosition = v; }
+    void SetSizeDelta(Vector2 v) { sizeDelta = v; }
+
     /// Local rect: relative to the pivot, in this widget's units (x = -pivot.x * width).
     Rect rect() const;
     /// Rect in canvas units from the canvas's lower-left, after localScale; empty when not under a canvas.
@@ -164,23 +187,32 @@ public:
 // ---------------------------------------------------------------------------------------------
 // 5. CanvasGroup
 
-/// Multiplies the alpha of every graphic on its object and below (nested groups multiply).
-/// A disabled group has no effect.
+/// Multiplies the alpha of every graphic on its object and below (nested groups multiply), and can
+/// let presses pass through them. A disabled group has no effect.
 class CanvasGroup : public Behaviour {
 public:
-    float alpha = 1.0f; ///< 0..1
+    CanvasGroup() { receivesFrameHooks_ = false; }
+    float alpha = 1.0f;         ///< 0..1
+    bool blocksRaycasts = true; ///< false: the graphics on this object and below are not hit
+
+    void SetAlpha(float a) { alpha = a; }
+    void SetBlocksRaycasts(bool blocks) { blocksRaycasts = blocks; }
 };
 
 // ---------------------------------------------------------------------------------------------
 // 6. Graphics
 
-/// Something drawn in its object's rect: the base of Image and Text.
+/// Something drawn in its object's rect: the base of Image and Text. Widgets have no frame hooks;
+/// a subclass that needs them sets receivesFrameHooks_ = true in its constructor.
 class Graphic : public Behaviour {
 public:
+    Graphic() { receivesFrameHooks_ = false; }
     Color color = ColorWhite(); ///< tint (multiplies the sprite)
     bool raycastTarget = true;  ///< catches pointer presses (and blocks those below it)
     UiMaterial material;        ///< stencil state
 
+    void SetColor(Color c) { color = c; }
+    void SetRaycastTarget(bool target) { raycastTarget = target; }
     /// The material drawn with; widgets that draw differently (cutouts) override it.
     virtual UiMaterial materialForRendering() const { return material; }
     /// This object's RectTransform; throws MissingReferenceError when it has none.
@@ -200,6 +232,13 @@ public:
     /// Radial360: the sweep starts at 0 = bottom, 1 = right, 2 = top, 3 = left.
     int fillOrigin = 0;
     bool fillClockwise = true; ///< Radial360: direction of the sweep
+
+    void SetSprite(std::string_view name) { sprite = name; }
+    void SetFillMethod(ImageFillMethod method) { fillMethod = method; }
+    /// Clamped to 0..1; a non-finite amount counts as 0.
+    void SetFillAmount(float amount);
+    void SetFillOrigin(int origin) { fillOrigin = origin; }
+    void SetFillClockwise(bool clockwise) { fillClockwise = clockwise; }
 };
 
 /// A line or block of text inside its rect. Not a raycast target unless set.
@@ -209,6 +248,11 @@ public:
     std::string text;  ///< UTF-8; '\n' starts a line
     int fontSize = 14; ///< canvas units (scaled like the rect)
     TextAnchor alignment = TextAnchor::UpperLeft;
+
+    /// Reuses the string's storage, so a text that does not grow costs no allocation.
+    void SetText(std::string_view value) { text.assign(value); }
+    void SetFontSize(int size) { fontSize = size; }
+    void SetAlignment(TextAnchor anchor) { alignment = anchor; }
 };
 
 // ---------------------------------------------------------------------------------------------

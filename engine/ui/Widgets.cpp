@@ -1,6 +1,11 @@
 // Widget components: registration and the layout queries.
 
 #include <cmath>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "engine/platform/Log.h"
 
 #include "engine/core/Ref.h"
 #include "engine/scene/FieldTraits.h"
@@ -13,11 +18,87 @@ VORN_COMPONENT(Canvas, VORN_FIELD(referenceResolution), VORN_FIELD(matchWidthOrH
                VORN_FIELD(sortOrder));
 VORN_COMPONENT(RectTransform, VORN_FIELD(anchorMin), VORN_FIELD(anchorMax), VORN_FIELD(pivot),
                VORN_FIELD(anchoredPosition), VORN_FIELD(sizeDelta));
-VORN_COMPONENT(CanvasGroup, VORN_FIELD(alpha));
+VORN_COMPONENT(CanvasGroup, VORN_FIELD(alpha), VORN_FIELD(blocksRaycasts));
 VORN_COMPONENT(Graphic, VORN_FIELD(color), VORN_FIELD(raycastTarget), VORN_FIELD(material));
 VORN_COMPONENT_DERIVED(Image, Graphic, VORN_FIELD(sprite), VORN_FIELD(fillMethod), VORN_FIELD(fillAmount),
                        VORN_FIELD(fillOrigin), VORN_FIELD(fillClockwise));
 VORN_COMPONENT_DERIVED(Text, Graphic, VORN_FIELD(text), VORN_FIELD(fontSize), VORN_FIELD(alignment));
+
+// --- UiMaterial ---
+
+namespace {
+struct MaterialProperty {
+    std::string_view name;
+    int min, max;
+};
+// Indices match the cases of SetInt and GetInt.
+constexpr MaterialProperty kProperties[] = {
+    {"_StencilComp", 0, 8}, {"_Stencil", 0, 255}, {"_StencilOp", 0, 7}, {"_ColorMask", 0, 15}};
+
+int PropertyIndex(std::string_view name) {
+    for (int i = 0; i < 4; ++i)
+        if (kProperties[i].name == name) return i;
+    return -1;
+}
+
+void ReportUnknownProperty(std::string_view name) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> reported;
+    std::lock_guard lock(mutex);
+    if (reported.insert(std::string(name)).second)
+        Log::Error("UI material: unknown property '" + std::string(name) +
+                   "' (known: _StencilComp, _Stencil, _StencilOp, _ColorMask)");
+}
+} // namespace
+
+bool UiMaterial::HasProperty(std::string_view name) {
+    return PropertyIndex(name) >= 0;
+}
+
+bool UiMaterial::SetInt(std::string_view name, int value) {
+    const int i = PropertyIndex(name);
+    if (i < 0) {
+        ReportUnknownProperty(name);
+        return false;
+    }
+    value = Clamp(value, kProperties[i].min, kProperties[i].max);
+    switch (i) {
+    case 0:
+        stencilComp = static_cast<UiStencilCompare>(value);
+        break;
+    case 1:
+        stencil = value;
+        break;
+    case 2:
+        stencilOp = static_cast<UiStencilOp>(value);
+        break;
+    default:
+        colorMask = value;
+        break;
+    }
+    return true;
+}
+
+int UiMaterial::GetInt(std::string_view name) const {
+    switch (PropertyIndex(name)) {
+    case 0:
+        return static_cast<int>(stencilComp);
+    case 1:
+        return stencil;
+    case 2:
+        return static_cast<int>(stencilOp);
+    case 3:
+        return colorMask;
+    default:
+        return 0;
+    }
+}
+
+// --- Image ---
+
+void Image::SetFillAmount(float amount) {
+    fillAmount = detail::ClampFill(amount);
+}
 
 // --- Canvas ---
 

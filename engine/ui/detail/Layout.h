@@ -4,6 +4,7 @@
 // A node maps a widget's local space (relative to its pivot, in its units) to screen pixels:
 // screen = origin + scale * local. There is no rotation, so the map is a scale and a shift.
 
+#include <cmath>
 #include <vector>
 
 #include "engine/scene/GameObject.h"
@@ -48,24 +49,43 @@ Rect ScreenRectOf(const UiNode& node);
 /// allocation-free once `out` has grown.
 void CollectRootCanvases(const World& world, std::vector<const Canvas*>& out);
 
-/// Calls f(const Graphic&, const UiNode&, float alpha) for every drawn graphic of the root canvases,
-/// in draw order (bottom first). `alpha` is the product of the canvas groups above.
+/// A fill amount in 0..1; a non-finite one (a bad health value) counts as 0, showing nothing.
+inline float ClampFill(float amount) {
+    return std::isfinite(amount) ? Clamp01(amount) : 0.0f;
+}
+
+/// What the canvas groups above a graphic say.
+struct UiGroupState {
+    float alpha = 1.0f;         ///< product of the groups' alphas
+    bool blocksRaycasts = true; ///< false when any group above lets presses through
+};
+
+/// The state below an object with these parts.
+inline UiGroupState Under(UiGroupState above, const UiParts& parts) {
+    if (!parts.group || !parts.group->enabled()) return above;
+    const float a = parts.group->alpha;
+    above.alpha *= a >= 0.0f ? Clamp01(a) : 0.0f; // NaN counts as fully transparent
+    above.blocksRaycasts = above.blocksRaycasts && parts.group->blocksRaycasts;
+    return above;
+}
+
+/// Calls f(const Graphic&, const UiNode&, const UiGroupState&) for every drawn graphic of the root
+/// canvases, in draw order (bottom first).
 template <class F> void ForEachGraphic(const std::vector<const Canvas*>& roots, Vector2 screen, F&& f);
 
 // --- implementation of the template ---
 
-template <class F> void VisitUiTree(const GameObject& object, const UiNode& node, float alpha, F& f) {
+template <class F>
+void VisitUiTree(const GameObject& object, const UiNode& node, const UiGroupState& state, F& f) {
     for (const auto& c : object.components())
         if (const auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->IsAlive() && g->enabled())
-            f(*g, node, alpha);
+            f(*g, node, state);
     for (const Transform* childTransform : object.transform().children()) {
         const GameObject& child = childTransform->gameObject();
         if (!child.IsAlive() || !child.activeInHierarchy()) continue;
         const UiParts parts = FindUiParts(child);
         if (parts.canvas && !parts.canvas->enabled()) continue;
-        const float childAlpha =
-            parts.group && parts.group->enabled() ? alpha * Clamp01(parts.group->alpha) : alpha;
-        VisitUiTree(child, ChildNode(node, parts.rectTransform, *childTransform), childAlpha, f);
+        VisitUiTree(child, ChildNode(node, parts.rectTransform, *childTransform), Under(state, parts), f);
     }
 }
 
@@ -73,8 +93,7 @@ template <class F> void ForEachGraphic(const std::vector<const Canvas*>& roots, 
     for (const Canvas* canvas : roots) {
         const GameObject& object = canvas->gameObject();
         const UiParts parts = FindUiParts(object);
-        const float alpha = parts.group && parts.group->enabled() ? Clamp01(parts.group->alpha) : 1.0f;
-        VisitUiTree(object, RootNode(*canvas, parts.rectTransform, screen), alpha, f);
+        VisitUiTree(object, RootNode(*canvas, parts.rectTransform, screen), Under(UiGroupState{}, parts), f);
     }
 }
 

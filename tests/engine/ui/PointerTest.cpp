@@ -87,6 +87,17 @@ TEST(UiPointer, InactiveOrDisabledWidgetsReceiveNothing) {
         {"canvas disabled", [](UiTest& t) { t.Get<Canvas>("Canvas").set_enabled(false); }, nullptr},
         {"canvas inactive", [](UiTest& t) { t.Get("Canvas").SetActive(false); }, nullptr},
         {"top faded out", [](UiTest& t) { t.Get("Top").AddComponent<CanvasGroup>().alpha = 0; }, "Top"},
+        {"top group lets presses through",
+         [](UiTest& t) { t.Get("Top").AddComponent<CanvasGroup>().blocksRaycasts = false; }, "Bottom"},
+        {"top group disabled",
+         [](UiTest& t) {
+             auto& g = t.Get("Top").AddComponent<CanvasGroup>();
+             g.blocksRaycasts = false;
+             g.set_enabled(false);
+         },
+         "Top"},
+        {"canvas group lets presses through",
+         [](UiTest& t) { t.Get("Canvas").AddComponent<CanvasGroup>().blocksRaycasts = false; }, nullptr},
     };
     for (const Case& c : cases) {
         UiTest t;

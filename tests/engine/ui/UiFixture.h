@@ -53,6 +53,16 @@ public:
     }
 };
 
+/// The same, written as gameplay does: a copy of the normal material with "_StencilComp" set to 6.
+class NamedCutout : public Image {
+public:
+    UiMaterial materialForRendering() const override {
+        UiMaterial m = Image::materialForRendering();
+        m.SetInt("_StencilComp", 6);
+        return m;
+    }
+};
+
 /// One object of a level text: a widget with a RectTransform anchored at the canvas's lower-left,
 /// so `rect` is its screen rect at scale 1, and extra component entries (JSON objects, comma-separated).
 inline std::string Widget(std::string_view name, std::string_view parent, Rect rect,
