@@ -86,7 +86,7 @@ void WorldImpl::AddToWorld(std::uint32_t index) {
     BodySlot& b = bodies[index];
     if (b.inWorld) return;
     const int group = int(LayerBit(b.layer));
-    const int mask = int(layers.CollisionMask(b.layer));
+    const int mask = int(layers.CollisionMask(b.layer).value);
     world->addRigidBody(b.rigid.get(), b.hasSolid ? group : 0, b.hasSolid ? mask : 0);
     if (!b.useGravity || b.motion() != Motion::Dynamic) b.rigid->setGravity(btVector3(0, 0, 0));
     if (b.trigger) {

@@ -23,6 +23,7 @@ namespace vorn {
 enum class CollisionDetectionMode : std::int32_t {
     Discrete,              ///< positions tested once per step: fast, small bodies can tunnel
     Continuous,            ///< motion longer than the body's inner radius is swept (convex shape only)
+    ContinuousDynamic,     ///< same sweep in this backend
     ContinuousSpeculative, ///< same sweep in this backend (Bullet has no separate speculative mode)
 };
 

@@ -65,7 +65,7 @@ void WorldImpl::GatherPairs() {
                     if (pointKey[j] != k) continue;
                     const btManifoldPoint& p = m->getContactPoint(j);
                     // Bullet's normal points from body1 towards body0; ours from B towards A.
-                    ContactPoint c;
+                    BodyContactPoint c;
                     c.point = ToGlm(swap ? p.getPositionWorldOnA() : p.getPositionWorldOnB());
                     c.normal = ToGlm(swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
                     c.separation = p.getDistance();

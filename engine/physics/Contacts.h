@@ -21,7 +21,7 @@
 
 namespace vorn {
 
-struct ContactPoint {
+struct BodyContactPoint {
     glm::vec3 point{0.0f};   ///< m, world, on B's surface
     glm::vec3 normal{0.0f};  ///< unit, world, from B towards A
     float separation = 0.0f; ///< m, negative when penetrating
@@ -46,7 +46,7 @@ struct CollisionEvent {
     glm::vec3 relativeVelocity{0.0f}; ///< m/s: velocity of A minus velocity of B, before the step
     glm::vec3 impulse{0.0f};          ///< N s: total impulse on A in the step (0 on exit)
     int pointCount = 0;               ///< 0 on exit
-    std::array<ContactPoint, kMaxContactPoints> points;
+    std::array<BodyContactPoint, kMaxContactPoints> points;
 };
 
 /// Implemented by the front end. Every callback does nothing by default.

@@ -184,11 +184,11 @@ void PhysicsWorld::SetContactListener(ContactListener* listener) {
     }
 }
 
-const PhysicsLayers& PhysicsWorld::Layers() const {
+const CollisionMatrix& PhysicsWorld::GetCollisionMatrix() const {
     return impl_->layers;
 }
 
-void PhysicsWorld::SetLayers(const PhysicsLayers& layers) {
+void PhysicsWorld::SetCollisionMatrix(const CollisionMatrix& layers) {
     auto& w = *impl_;
     w.layers = layers;
     for (std::uint32_t i = 0; i < w.bodies.size(); ++i) {

@@ -14,10 +14,10 @@
 // - Units: metres, seconds, kilograms; angles in degrees except angular velocities (rad/s).
 
 #include "engine/physics/Bodies.h"
+#include "engine/physics/CollisionMatrix.h"
 #include "engine/physics/Contacts.h"
 #include "engine/physics/Handles.h"
 #include "engine/physics/Joints.h"
-#include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/Queries.h"
 #include "engine/physics/Shapes.h"
@@ -135,16 +135,16 @@ public:
     // ---- 5. Queries ----------------------------------------------------------------------------
     /// Closest hit along a ray; `hit` may be null. maxDistance may be infinite.
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, LayerMask mask,
-                 RaycastHit* hit = nullptr, const QueryOptions& options = {}) const;
+                 BodyHit* hit = nullptr, const QueryOptions& options = {}) const;
     /// All hits, nearest first, into a reused vector (cleared first). Returns the count.
     int RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, LayerMask mask,
-                   std::vector<RaycastHit>& hits, const QueryOptions& options = {}) const;
+                   std::vector<BodyHit>& hits, const QueryOptions& options = {}) const;
     /// Ray from start to end.
-    bool Linecast(const glm::vec3& start, const glm::vec3& end, LayerMask mask, RaycastHit* hit = nullptr,
+    bool Linecast(const glm::vec3& start, const glm::vec3& end, LayerMask mask, BodyHit* hit = nullptr,
                   const QueryOptions& options = {}) const;
     /// Sweeps a sphere; `distance` of the hit is how far the centre travelled.
     bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
-                    LayerMask mask, RaycastHit* hit = nullptr, const QueryOptions& options = {}) const;
+                    LayerMask mask, BodyHit* hit = nullptr, const QueryOptions& options = {}) const;
     /// Shapes overlapping an oriented box, each once, into a reused vector (cleared first).
     int OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
                    LayerMask mask, std::vector<OverlapHit>& hits, const QueryOptions& options = {}) const;
@@ -155,9 +155,9 @@ public:
     // ---- 6. Contacts and layers ----------------------------------------------------------------
     /// The listener gets the events of each step; nullptr stops them (and forgets the pairs).
     void SetContactListener(ContactListener* listener);
-    const PhysicsLayers& Layers() const;
+    const CollisionMatrix& GetCollisionMatrix() const;
     /// Replaces names and matrix and re-filters every body.
-    void SetLayers(const PhysicsLayers& layers);
+    void SetCollisionMatrix(const CollisionMatrix& layers);
 
     // ---- 7. Joints -----------------------------------------------------------------------------
     JointId CreateConeTwistJoint(const ConeTwistJointDesc& desc);
@@ -182,7 +182,7 @@ public:
     float GetWheelSteerAngle(WheelId wheel) const;
     bool IsWheelGrounded(WheelId wheel) const;
     /// Ground contact of the last step; false (and `hit` untouched) when in the air.
-    bool GetWheelGroundHit(WheelId wheel, WheelHit& hit) const;
+    bool GetWheelGroundHit(WheelId wheel, WheelGroundHit& hit) const;
     /// World pose of the wheel centre with steer and spin.
     void GetWheelWorldPose(WheelId wheel, glm::vec3& position, glm::quat& rotation) const;
     float GetWheelRpm(WheelId wheel) const; ///< revolutions per minute, positive rolling forward

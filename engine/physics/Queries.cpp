@@ -4,6 +4,8 @@
 #include "engine/physics/detail/WorldImpl.h"
 #include "engine/platform/Log.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,12 +17,12 @@ namespace {
 constexpr float kMaxRayLength = 4.0f * kPhysicsMaxValue;
 
 struct QueryFilter {
-    LayerMask mask = kAllLayers;
+    LayerMask mask = LayerMask::Everything();
     bool triggers = false;
     int ignore = -1;
 
     bool Accept(const btBroadphaseProxy* proxy) const {
-        if (!(LayerMask(proxy->m_collisionFilterGroup) & mask)) return false;
+        if (!(std::uint32_t(proxy->m_collisionFilterGroup) & mask.value)) return false;
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o->getUserIndex() == ignore) return false;
         return triggers || o->getUserIndex2() != int(Part::Trigger);
@@ -37,7 +39,7 @@ QueryFilter MakeFilter(const WorldImpl& w, LayerMask mask, const QueryOptions& o
     return f;
 }
 
-void FillHit(const WorldImpl& w, const btCollisionObject* o, int part, int index, RaycastHit& hit) {
+void FillHit(const WorldImpl& w, const btCollisionObject* o, int part, int index, BodyHit& hit) {
     const auto slot = std::uint32_t(o->getUserIndex());
     const BodySlot& b = w.bodies[slot];
     hit.body = w.IdOf(slot);
@@ -52,7 +54,12 @@ btVector3 WorldNormal(const btCollisionObject* o, const btVector3& n, bool inWor
     return len > 0 ? world / len : world;
 }
 
+// Bullet's default ray test against convex shapes (sub-simplex cast) misses or falls centimetres short
+// on large boxes such as floors; the GJK cast is exact to within a millimetre.
+constexpr unsigned kRayFlags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+
 struct ClosestRay : btCollisionWorld::RayResultCallback {
+    ClosestRay() { m_flags = kRayFlags; }
     QueryFilter filter;
     btVector3 normal{0, 0, 0};
     int part = -1, index = -1;
@@ -69,15 +76,16 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
 };
 
 struct AllRays : btCollisionWorld::RayResultCallback {
+    AllRays() { m_flags = kRayFlags; }
     QueryFilter filter;
     const WorldImpl* w = nullptr;
-    std::vector<RaycastHit>* out = nullptr;
+    std::vector<BodyHit>* out = nullptr;
     btVector3 from, to;
     float length = 0.0f;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accept(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-        RaycastHit hit;
+        BodyHit hit;
         FillHit(*w, r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1,
                 r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, hit);
         hit.point = ToGlm(from.lerp(to, r.m_hitFraction));
@@ -199,7 +207,7 @@ using detail::ToBt;
 using detail::ToGlm;
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                           LayerMask mask, RaycastHit* hit, const QueryOptions& options) const {
+                           LayerMask mask, BodyHit* hit, const QueryOptions& options) const {
     const auto& w = *impl_;
     btVector3 from, to;
     float length;
@@ -209,7 +217,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     w.world->rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     if (hit) {
-        *hit = RaycastHit{};
+        *hit = BodyHit{};
         detail::FillHit(w, cb.m_collisionObject, cb.part, cb.index, *hit);
         hit->point = ToGlm(from.lerp(to, cb.m_closestHitFraction));
         hit->normal = ToGlm(cb.normal);
@@ -219,8 +227,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
 }
 
 int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                             LayerMask mask, std::vector<RaycastHit>& hits,
-                             const QueryOptions& options) const {
+                             LayerMask mask, std::vector<BodyHit>& hits, const QueryOptions& options) const {
     const auto& w = *impl_;
     hits.clear();
     btVector3 from, to;
@@ -234,7 +241,7 @@ int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction
     cb.to = to;
     cb.length = length;
     w.world->rayTest(from, to, cb);
-    std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    std::sort(hits.begin(), hits.end(), [](const BodyHit& a, const BodyHit& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
         if (a.body.index != b.body.index) return a.body.index < b.body.index;
         return a.shape < b.shape;
@@ -242,7 +249,7 @@ int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction
     return int(hits.size());
 }
 
-bool PhysicsWorld::Linecast(const glm::vec3& start, const glm::vec3& end, LayerMask mask, RaycastHit* hit,
+bool PhysicsWorld::Linecast(const glm::vec3& start, const glm::vec3& end, LayerMask mask, BodyHit* hit,
                             const QueryOptions& options) const {
     if (!detail::CheckVec("Linecast", "start", start, kPhysicsMaxValue) ||
         !detail::CheckVec("Linecast", "end", end, kPhysicsMaxValue))
@@ -254,7 +261,7 @@ bool PhysicsWorld::Linecast(const glm::vec3& start, const glm::vec3& end, LayerM
 }
 
 bool PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
-                              float maxDistance, LayerMask mask, RaycastHit* hit,
+                              float maxDistance, LayerMask mask, BodyHit* hit,
                               const QueryOptions& options) const {
     const auto& w = *impl_;
     btVector3 from, to;
@@ -269,7 +276,7 @@ bool PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::
                              btTransform(btQuaternion::getIdentity(), to), cb, 0.0f);
     if (!cb.hasHit()) return false;
     if (hit) {
-        *hit = RaycastHit{};
+        *hit = BodyHit{};
         detail::FillHit(w, cb.object, cb.part, cb.index, *hit);
         hit->point = ToGlm(cb.point);
         hit->normal = ToGlm(cb.normal);

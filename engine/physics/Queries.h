@@ -9,8 +9,8 @@
 //   already overlap the sphere at its start. A box overlap reports every shape it overlaps, including
 //   the caller's own unless its layer is outside the mask or it is ignored.
 
+#include "engine/physics/CollisionMatrix.h"
 #include "engine/physics/Handles.h"
-#include "engine/physics/Layers.h"
 
 #include <glm/vec3.hpp>
 
@@ -30,7 +30,7 @@ struct QueryOptions {
 };
 
 /// A ray or cast hit. A miss leaves the record as constructed: zero point and normal, empty body.
-struct RaycastHit {
+struct BodyHit {
     glm::vec3 point{0.0f};           ///< m, world
     glm::vec3 normal{0.0f};          ///< unit surface normal at the point, world
     float distance = 0.0f;           ///< m from the origin along the direction

@@ -1,4 +1,4 @@
-#include "engine/physics/Layers.h"
+#include "engine/physics/CollisionMatrix.h"
 #include "engine/physics/detail/Convert.h"
 #include "engine/platform/Log.h"
 

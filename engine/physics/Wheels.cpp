@@ -103,7 +103,7 @@ void WorldImpl::UpdateWheels(float step) {
         if (!ClosestSolidRay(mount, mount - up * reach, layers.CollisionMask(b.layer), int(wh.body), ray)) {
             wh.grounded = false;
             wh.extension = d.suspensionDistance;
-            wh.hit = WheelHit{};
+            wh.hit = WheelGroundHit{};
             // A wheel in the air spins up under the motor and down under the brake.
             const float inertia = 0.5f * d.mass * d.radius * d.radius;
             wh.spinRate += wh.motorTorque / inertia * step;
@@ -299,7 +299,7 @@ bool PhysicsWorld::IsWheelGrounded(WheelId id) const {
     return wh && wh->grounded;
 }
 
-bool PhysicsWorld::GetWheelGroundHit(WheelId id, WheelHit& hit) const {
+bool PhysicsWorld::GetWheelGroundHit(WheelId id, WheelGroundHit& hit) const {
     const detail::WheelSlot* wh = WheelAt(*impl_, id, "GetWheelGroundHit");
     if (!wh || !wh->grounded) return false;
     hit = wh->hit;

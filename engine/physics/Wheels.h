@@ -34,7 +34,7 @@ struct WheelDesc {
 };
 
 /// Ground contact of a wheel in the last step.
-struct WheelHit {
+struct WheelGroundHit {
     glm::vec3 point{0.0f};       ///< m, world
     glm::vec3 normal{0.0f};      ///< world
     glm::vec3 forwardDir{0.0f};  ///< rolling direction on the ground, world

@@ -120,7 +120,7 @@ struct WheelSlot {
     float extension = 0.0f; ///< m below `center`
     float spin = 0.0f;      ///< radians
     float spinRate = 0.0f;  ///< rad/s
-    WheelHit hit;
+    WheelGroundHit hit;
 };
 
 /// Key and payload of one (body, shape) x (body, shape) pair of a step.
@@ -143,7 +143,7 @@ struct PairRecord {
 /// Pairs of this step and the last, in reused containers.
 struct PairSet {
     std::vector<PairRecord> current, previous;
-    std::vector<ContactPoint> points; ///< of `current`
+    std::vector<BodyContactPoint> points; ///< of `current`
     void BeginStep() {
         current.clear();
         points.clear();
@@ -156,7 +156,7 @@ struct WorldImpl {
     ~WorldImpl();
 
     WorldSettings settings;
-    PhysicsLayers layers;
+    CollisionMatrix layers;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;

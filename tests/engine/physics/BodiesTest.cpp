@@ -237,7 +237,8 @@ TEST(PhysicsBodies, DisabledBodiesAndShapesLeaveTheWorld) {
     t.world.SetEnabled(b, false);
     t.Run(1.0f);
     EXPECT_NEAR(t.world.GetPosition(b).y, 3.0f, 1e-6f);
-    EXPECT_FALSE(t.world.Raycast({0, 10, 0}, {0, -1, 0}, 20, kAllLayers, nullptr, Ignoring(t.floor)));
+    EXPECT_FALSE(
+        t.world.Raycast({0, 10, 0}, {0, -1, 0}, 20, LayerMask::Everything(), nullptr, Ignoring(t.floor)));
     t.world.SetEnabled(b, true);
     t.Run(2.0f);
     EXPECT_NEAR(t.world.GetPosition(b).y, 0.5f, 0.02f);
@@ -260,8 +261,8 @@ TEST(PhysicsBodies, ShapesCanBeAddedReplacedAndRemovedKeepingTheirIndices) {
     const BodyId b = t.AddBox({0, 0.5f, 0});
     const int second = t.world.AddShape(b, ShapeDesc::Sphere(0.5f, {0, 1, 0}));
     EXPECT_EQ(second, 1);
-    RaycastHit hit;
-    ASSERT_TRUE(t.world.Raycast({0, 5, 0}, {0, -1, 0}, 10, kAllLayers, &hit));
+    BodyHit hit;
+    ASSERT_TRUE(t.world.Raycast({0, 5, 0}, {0, -1, 0}, 10, LayerMask::Everything(), &hit));
     EXPECT_EQ(hit.shape, 1);
     t.world.RemoveShape(b, 0);
     EXPECT_EQ(t.world.GetShape(b, 1)->type, ShapeType::Sphere);

@@ -104,9 +104,9 @@ TEST(PhysicsContacts, CompoundShapesMakeOnePairEach) {
 
 TEST(PhysicsContacts, LayersThatDoNotCollideNeverTouch) {
     ContactWorld t;
-    PhysicsLayers layers;
+    CollisionMatrix layers;
     layers.SetCollides(0, 8, false);
-    t.world.SetLayers(layers);
+    t.world.SetCollisionMatrix(layers);
     const BodyId ghost = t.AddBox({0, 1, 0}, glm::vec3(0.5f), 1.0f, 8);
     const BodyId solid = t.AddBox({3, 1, 0}, glm::vec3(0.5f), 1.0f, 9);
     t.Run(1.0f);

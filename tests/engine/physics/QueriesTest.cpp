@@ -31,8 +31,8 @@ struct QueryWorld : PhysicsTestWorld {
 
 TEST(PhysicsQueries, RaycastReportsTheFirstHitOnTheMask) {
     QueryWorld q;
-    RaycastHit hit;
-    ASSERT_TRUE(q.world.Raycast({0, 1, -10}, {0, 0, 1}, 100, kAllLayers, &hit));
+    BodyHit hit;
+    ASSERT_TRUE(q.world.Raycast({0, 1, -10}, {0, 0, 1}, 100, LayerMask::Everything(), &hit));
     EXPECT_EQ(hit.body, q.player);
     EXPECT_EQ(hit.shape, 0);
     EXPECT_EQ(hit.userData, (UserData{11, 22}));
@@ -41,26 +41,42 @@ TEST(PhysicsQueries, RaycastReportsTheFirstHitOnTheMask) {
     EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
 
     // Without the player's layer the wall is first; triggers are skipped by default.
-    ASSERT_TRUE(q.world.Raycast({0, 1, -10}, {0, 0, 1}, 100, ~LayerBit(kPlayer), &hit));
+    ASSERT_TRUE(q.world.Raycast({0, 1, -10}, {0, 0, 1}, 100, ~LayerMask::Of(kPlayer), &hit));
     EXPECT_EQ(hit.body, q.wall);
     EXPECT_NEAR(hit.distance, 14.9f, 1e-3f);
     // Asked for, the trigger is hit, with its shape's user data.
-    ASSERT_TRUE(q.world.Raycast({0, 1, -10}, {0, 0, 1}, 100, ~LayerBit(kPlayer), &hit,
+    ASSERT_TRUE(q.world.Raycast({0, 1, -10}, {0, 0, 1}, 100, ~LayerMask::Of(kPlayer), &hit,
                                 With(QueryTriggerInteraction::Collide)));
     EXPECT_EQ(hit.body, q.trigger);
     EXPECT_EQ(hit.shapeUserData, 77u);
     q.world.SetQueriesHitTriggers(true);
-    EXPECT_TRUE(q.world.Raycast({0, 1, -10}, {0, 0, 1}, 100, ~LayerBit(kPlayer), &hit));
+    EXPECT_TRUE(q.world.Raycast({0, 1, -10}, {0, 0, 1}, 100, ~LayerMask::Of(kPlayer), &hit));
     EXPECT_EQ(hit.body, q.trigger);
-    EXPECT_FALSE(q.world.Raycast({0, 1, -10}, {0, 0, 1}, 100, ~LayerBit(kPlayer), &hit,
+    EXPECT_FALSE(q.world.Raycast({0, 1, -10}, {0, 0, 1}, 100, ~LayerMask::Of(kPlayer), &hit,
                                  With(QueryTriggerInteraction::Ignore)) &&
                  hit.body == q.trigger);
     q.world.SetQueriesHitTriggers(false);
 
     // Too short, ignored body, and an unnormalised direction.
-    EXPECT_FALSE(q.world.Raycast({0, 1, -10}, {0, 0, 1}, 6.5f, kAllLayers));
-    ASSERT_TRUE(q.world.Raycast({0, 1, -10}, {0, 0, 5}, INFINITY, kAllLayers, &hit, Ignoring(q.player)));
+    EXPECT_FALSE(q.world.Raycast({0, 1, -10}, {0, 0, 1}, 6.5f, LayerMask::Everything()));
+    ASSERT_TRUE(
+        q.world.Raycast({0, 1, -10}, {0, 0, 5}, INFINITY, LayerMask::Everything(), &hit, Ignoring(q.player)));
     EXPECT_EQ(hit.body, q.wall);
+}
+
+TEST(PhysicsQueries, RaysAreExactAgainstLargeBoxes) {
+    // Floors are large boxes; a ray that falls short by centimetres breaks wheels and ground checks.
+    for (const float half : {0.5f, 50.0f, 500.0f, 5000.0f}) {
+        SCOPED_TRACE(half);
+        PhysicsTestWorld t(false);
+        t.AddStaticBox({0, -half, 0}, glm::vec3(half));
+        for (const float x : {-0.8f, 0.0f, 0.37f}) {
+            BodyHit hit;
+            ASSERT_TRUE(t.world.Raycast({x, 0.5f, 0.3f}, {0, -1, 0}, 0.65f, LayerMask::Everything(), &hit));
+            EXPECT_NEAR(hit.distance, 0.5f, 1e-3f);
+            EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+        }
+    }
 }
 
 TEST(PhysicsQueries, RaysStartingInsideAConvexShapeDoNotHitIt) {
@@ -80,8 +96,8 @@ TEST(PhysicsQueries, RaysStartingInsideAConvexShapeDoNotHitIt) {
         d.position = {20, 5, 0};
         d.shapes = {c.shape};
         const BodyId b = q.world.CreateBody(d);
-        RaycastHit hit;
-        ASSERT_TRUE(q.world.Raycast({20, 5, 0}, {0, -1, 0}, 100, kAllLayers, &hit));
+        BodyHit hit;
+        ASSERT_TRUE(q.world.Raycast({20, 5, 0}, {0, -1, 0}, 100, LayerMask::Everything(), &hit));
         EXPECT_EQ(hit.body, q.floor);
         q.world.DestroyBody(b);
     }
@@ -89,8 +105,8 @@ TEST(PhysicsQueries, RaysStartingInsideAConvexShapeDoNotHitIt) {
 
 TEST(PhysicsQueries, RaycastAllIsSortedAndLinecastStopsAtItsEnd) {
     QueryWorld q;
-    std::vector<RaycastHit> hits;
-    EXPECT_EQ(q.world.RaycastAll({0, 1, -10}, {0, 0, 1}, 100, kAllLayers, hits,
+    std::vector<BodyHit> hits;
+    EXPECT_EQ(q.world.RaycastAll({0, 1, -10}, {0, 0, 1}, 100, LayerMask::Everything(), hits,
                                  With(QueryTriggerInteraction::Collide)),
               3);
     ASSERT_EQ(hits.size(), 3u);
@@ -98,48 +114,49 @@ TEST(PhysicsQueries, RaycastAllIsSortedAndLinecastStopsAtItsEnd) {
     EXPECT_EQ(hits[1].body, q.trigger);
     EXPECT_EQ(hits[2].body, q.wall);
     EXPECT_LT(hits[0].distance, hits[1].distance);
-    RaycastHit hit;
-    EXPECT_FALSE(q.world.Linecast({0, 1, 0}, {0, 1, 4.8f}, kAllLayers, &hit));
-    EXPECT_TRUE(q.world.Linecast({0, 1, 0}, {0, 1, 4.95f}, kAllLayers, &hit));
+    BodyHit hit;
+    EXPECT_FALSE(q.world.Linecast({0, 1, 0}, {0, 1, 4.8f}, LayerMask::Everything(), &hit));
+    EXPECT_TRUE(q.world.Linecast({0, 1, 0}, {0, 1, 4.95f}, LayerMask::Everything(), &hit));
     EXPECT_EQ(hit.body, q.wall);
 }
 
 TEST(PhysicsQueries, SphereCastReportsTravelDistanceAndSurfacePoint) {
     QueryWorld q;
-    RaycastHit hit;
-    ASSERT_TRUE(q.world.SphereCast({0, 1, 0}, 0.5f, {0, 0, 1}, 10, LayerBit(9), &hit));
+    BodyHit hit;
+    ASSERT_TRUE(q.world.SphereCast({0, 1, 0}, 0.5f, {0, 0, 1}, 10, LayerMask::Of(9), &hit));
     EXPECT_EQ(hit.body, q.wall);
     EXPECT_NEAR(hit.distance, 4.4f, 0.01f); // wall face at 4.9, minus the radius
     EXPECT_NEAR(hit.point.z, 4.9f, 0.01f);
     EXPECT_NEAR(hit.normal.z, -1.0f, 0.01f);
     // A sphere passing beside the wall's end misses it.
-    EXPECT_FALSE(q.world.SphereCast({2.6f, 1, 0}, 0.5f, {0, 0, 1}, 10, LayerBit(9), &hit));
+    EXPECT_FALSE(q.world.SphereCast({2.6f, 1, 0}, 0.5f, {0, 0, 1}, 10, LayerMask::Of(9), &hit));
 }
 
 TEST(PhysicsQueries, OverlapBoxCountsShapesOnTheMaskIncludingTheCallersOwn) {
     QueryWorld q;
     const glm::quat id(1, 0, 0, 0);
     // The ground check below the player's feet: floor only on the ground mask...
-    EXPECT_EQ(q.world.OverlapBoxCount({0, 0, -3}, {0.3f, 0.1f, 0.3f}, id, LayerBit(kGround)), 1);
+    EXPECT_EQ(q.world.OverlapBoxCount({0, 0, -3}, {0.3f, 0.1f, 0.3f}, id, LayerMask::Of(kGround)), 1);
     // ...the player's own capsule too when its layer is in the mask, unless it is ignored.
-    EXPECT_EQ(q.world.OverlapBoxCount({0, 0.1f, -3}, {0.3f, 0.15f, 0.3f}, id, kAllLayers), 2);
-    EXPECT_EQ(q.world.OverlapBoxCount({0, 0.1f, -3}, {0.3f, 0.15f, 0.3f}, id, kAllLayers, Ignoring(q.player)),
+    EXPECT_EQ(q.world.OverlapBoxCount({0, 0.1f, -3}, {0.3f, 0.15f, 0.3f}, id, LayerMask::Everything()), 2);
+    EXPECT_EQ(q.world.OverlapBoxCount({0, 0.1f, -3}, {0.3f, 0.15f, 0.3f}, id, LayerMask::Everything(),
+                                      Ignoring(q.player)),
               1);
     // In the air: nothing.
-    EXPECT_EQ(q.world.OverlapBoxCount({0, 3, -3}, {0.3f, 0.1f, 0.3f}, id, kAllLayers), 0);
+    EXPECT_EQ(q.world.OverlapBoxCount({0, 3, -3}, {0.3f, 0.1f, 0.3f}, id, LayerMask::Everything()), 0);
     // A rotated box reaches the wall only when turned towards it.
     const glm::quat turned = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
-    EXPECT_EQ(q.world.OverlapBoxCount({0, 1, 3.5f}, {0.1f, 0.1f, 1.5f}, id, LayerBit(9)), 1);
-    EXPECT_EQ(q.world.OverlapBoxCount({0, 1, 3.5f}, {0.1f, 0.1f, 1.5f}, turned, LayerBit(9)), 0);
+    EXPECT_EQ(q.world.OverlapBoxCount({0, 1, 3.5f}, {0.1f, 0.1f, 1.5f}, id, LayerMask::Of(9)), 1);
+    EXPECT_EQ(q.world.OverlapBoxCount({0, 1, 3.5f}, {0.1f, 0.1f, 1.5f}, turned, LayerMask::Of(9)), 0);
 
     std::vector<OverlapHit> hits;
-    EXPECT_EQ(q.world.OverlapBox({0, 1, 2}, {0.2f, 0.2f, 0.2f}, id, kAllLayers, hits,
+    EXPECT_EQ(q.world.OverlapBox({0, 1, 2}, {0.2f, 0.2f, 0.2f}, id, LayerMask::Everything(), hits,
                                  With(QueryTriggerInteraction::Collide)),
               1);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].body, q.trigger);
     EXPECT_EQ(hits[0].shapeUserData, 77u);
-    EXPECT_EQ(q.world.OverlapBox({0, 1, 2}, {0.2f, 0.2f, 0.2f}, id, kAllLayers, hits), 0);
+    EXPECT_EQ(q.world.OverlapBox({0, 1, 2}, {0.2f, 0.2f, 0.2f}, id, LayerMask::Everything(), hits), 0);
     EXPECT_TRUE(hits.empty());
 }
 
@@ -150,25 +167,27 @@ TEST(PhysicsQueries, CompoundHitsNameTheirShape) {
     d.shapes = {ShapeDesc::Box({0.5f, 0.5f, 0.5f}, {-2, 0, 0}), ShapeDesc::Sphere(0.5f, {2, 0, 0})};
     d.shapes[1].userData = 5;
     const BodyId b = t.world.CreateBody(d);
-    RaycastHit hit;
-    ASSERT_TRUE(t.world.Raycast({2, 5, 0}, {0, -1, 0}, 10, kAllLayers, &hit));
+    BodyHit hit;
+    ASSERT_TRUE(t.world.Raycast({2, 5, 0}, {0, -1, 0}, 10, LayerMask::Everything(), &hit));
     EXPECT_EQ(hit.body, b);
     EXPECT_EQ(hit.shape, 1);
     EXPECT_EQ(hit.shapeUserData, 5u);
-    ASSERT_TRUE(t.world.Raycast({-2, 5, 0}, {0, -1, 0}, 10, kAllLayers, &hit));
+    ASSERT_TRUE(t.world.Raycast({-2, 5, 0}, {0, -1, 0}, 10, LayerMask::Everything(), &hit));
     EXPECT_EQ(hit.shape, 0);
     std::vector<OverlapHit> hits;
-    EXPECT_EQ(t.world.OverlapBox({0, 0, 0}, {3, 1, 1}, glm::quat(1, 0, 0, 0), kAllLayers, hits), 2);
+    EXPECT_EQ(t.world.OverlapBox({0, 0, 0}, {3, 1, 1}, glm::quat(1, 0, 0, 0), LayerMask::Everything(), hits),
+              2);
 }
 
 TEST(PhysicsQueries, BadQueryInputIsRefusedWithOneError) {
     QueryWorld q;
     LogCapture log;
-    RaycastHit hit;
-    EXPECT_FALSE(q.world.Raycast({NAN, 0, 0}, {0, -1, 0}, 10, kAllLayers, &hit));
-    EXPECT_FALSE(q.world.Raycast({0, 1, 0}, {0, 0, 0}, 10, kAllLayers, &hit));
-    EXPECT_FALSE(q.world.SphereCast({0, 1, 0}, -1.0f, {0, -1, 0}, 10, kAllLayers, &hit));
-    EXPECT_EQ(q.world.OverlapBoxCount({0, 0, 0}, {1, 0, 1}, glm::quat(1, 0, 0, 0), kAllLayers), 0);
+    BodyHit hit;
+    EXPECT_FALSE(q.world.Raycast({NAN, 0, 0}, {0, -1, 0}, 10, LayerMask::Everything(), &hit));
+    EXPECT_FALSE(q.world.Raycast({0, 1, 0}, {0, 0, 0}, 10, LayerMask::Everything(), &hit));
+    EXPECT_FALSE(q.world.SphereCast({0, 1, 0}, -1.0f, {0, -1, 0}, 10, LayerMask::Everything(), &hit));
+    EXPECT_EQ(q.world.OverlapBoxCount({0, 0, 0}, {1, 0, 1}, glm::quat(1, 0, 0, 0), LayerMask::Everything()),
+              0);
     EXPECT_EQ(log.Count("PhysicsWorld::Raycast: origin (nan, 0, 0) is not finite"), 1);
     EXPECT_EQ(log.Count("PhysicsWorld::Raycast: direction (0, 0, 0) has zero length"), 1);
     EXPECT_EQ(log.Count("PhysicsWorld::SphereCast: radius -1"), 1);
