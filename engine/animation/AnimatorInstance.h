@@ -130,7 +130,7 @@ public:
     /// Advances by `dt` seconds (0 re-evaluates), runs transitions, samples and blends the pose.
     void Update(float dt);
     /// Local pose of every bone after the last Update (and SolveIK). Bones no clip animates keep rest.
-    const Pose& GetPose() const { return pose_; }
+    const SkeletonPose& GetPose() const { return pose_; }
     /// Root displacement of the last update, metres, in the character's axes at the update's start.
     glm::vec3 DeltaPosition() const { return deltaPosition_; }
     /// Root turn of the last update (a yaw).
@@ -216,7 +216,7 @@ private:
     std::vector<ClipBinding> clips_;
     std::vector<ParamValue> params_;
     std::vector<LayerState> layers_;
-    Pose pose_;
+    SkeletonPose pose_;
 
     // Float-curve parameters: per layer x parameter, the weighted value and whether any clip had it.
     std::vector<float> curveValue_;

@@ -33,7 +33,7 @@ glm::vec3 Perpendicular(const glm::vec3& v, const glm::vec3& axis) {
 
 // Sets one bone's world transform by writing its local pose, then refreshes the world poses of all
 // bones after it in skeleton order (children always come later).
-void SetWorld(const Skeleton& skeleton, const RigidTransform& root, Pose& pose,
+void SetWorld(const Skeleton& skeleton, const RigidTransform& root, SkeletonPose& pose,
               std::vector<RigidTransform>& world, int bone, const RigidTransform& target) {
     const int parent = skeleton.parents[bone];
     const RigidTransform& parentWorld = parent < 0 ? root : world[parent];
@@ -54,9 +54,9 @@ glm::quat RestWorldRotation(const Skeleton& skeleton, int bone) {
     return q;
 }
 
-void SolveLimb(const Skeleton& skeleton, const RigidTransform& root, const IKLimbGoal& goal, Pose& pose,
-               std::vector<RigidTransform>& world, HumanBodyBones upperBone, HumanBodyBones lowerBone,
-               HumanBodyBones endBone, const glm::vec3& fallbackBend) {
+void SolveLimb(const Skeleton& skeleton, const RigidTransform& root, const IKLimbGoal& goal,
+               SkeletonPose& pose, std::vector<RigidTransform>& world, HumanBodyBones upperBone,
+               HumanBodyBones lowerBone, HumanBodyBones endBone, const glm::vec3& fallbackBend) {
     if (!Usable(goal) || (goal.positionWeight <= 0.0f && goal.rotationWeight <= 0.0f)) return;
     const int u = skeleton.Bone(upperBone);
     const int l = skeleton.Bone(lowerBone);
@@ -208,8 +208,8 @@ void ResetIKGoals(const Skeleton& skeleton, const std::vector<RigidTransform>& w
     goals.bodyPosition = hips >= 0 ? world[hips].position : glm::vec3(0.0f);
 }
 
-void ApplyIKGoals(const Skeleton& skeleton, const RigidTransform& root, const IKGoals& goals, Pose& pose,
-                  std::vector<RigidTransform>& world) {
+void ApplyIKGoals(const Skeleton& skeleton, const RigidTransform& root, const IKGoals& goals,
+                  SkeletonPose& pose, std::vector<RigidTransform>& world) {
     const glm::vec3 forward = root.rotation * glm::vec3(0, 0, 1);
     const glm::vec3 down = root.rotation * glm::vec3(0, -1, 0);
 

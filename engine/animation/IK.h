@@ -71,7 +71,7 @@ void ResetIKGoals(const Skeleton& skeleton, const std::vector<RigidTransform>& w
 
 /// Solves the goals into `pose`. `world` must hold the world pose of `pose` under `root` on entry and
 /// holds the solved world pose on return. Allocates nothing once `world` is sized.
-void ApplyIKGoals(const Skeleton& skeleton, const RigidTransform& root, const IKGoals& goals, Pose& pose,
-                  std::vector<RigidTransform>& world);
+void ApplyIKGoals(const Skeleton& skeleton, const RigidTransform& root, const IKGoals& goals,
+                  SkeletonPose& pose, std::vector<RigidTransform>& world);
 
 } // namespace vorn

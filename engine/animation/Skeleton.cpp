@@ -72,7 +72,7 @@ std::string Skeleton::Validate() const {
     return {};
 }
 
-void ComputeWorldPose(const Skeleton& skeleton, const Pose& pose, const RigidTransform& root,
+void ComputeWorldPose(const Skeleton& skeleton, const SkeletonPose& pose, const RigidTransform& root,
                       std::vector<RigidTransform>& world) {
     const int n = skeleton.BoneCount();
     world.resize(n);

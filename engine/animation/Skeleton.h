@@ -5,7 +5,7 @@
 // - Bones with parent -1 hang directly under the animated object ("model space" = that object's space).
 // - The humanoid map ties each HumanBodyBones entry to one bone index, or -1 when the skeleton lacks it
 //   (a skeleton without an upper chest is valid; clips then simply skip that bone).
-// - A Pose holds one local transform per bone, in skeleton order.
+// - A SkeletonPose holds one local transform per bone, in skeleton order.
 
 #include <array>
 #include <cstdint>
@@ -94,7 +94,7 @@ struct Skeleton {
 };
 
 /// Local transform per bone, in skeleton order.
-struct Pose {
+struct SkeletonPose {
     std::vector<RigidTransform> local;
 
     /// Resizes to the skeleton and copies its rest pose.
@@ -102,7 +102,7 @@ struct Pose {
 };
 
 /// Fills `world` (resized once, then reused) with each bone's world transform under `root`.
-void ComputeWorldPose(const Skeleton& skeleton, const Pose& pose, const RigidTransform& root,
+void ComputeWorldPose(const Skeleton& skeleton, const SkeletonPose& pose, const RigidTransform& root,
                       std::vector<RigidTransform>& world);
 
 } // namespace vorn

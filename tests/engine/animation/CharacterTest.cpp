@@ -222,13 +222,13 @@ TEST_F(Character, ArmedLayerOverridesTheUpperBodyOnlyByItsWeight) {
     test::Run(*anim, 0.5f);
     anim->SetLayerWeight(1, 0.0f);
     anim->Update(0.0f);
-    const Pose base = anim->GetPose();
+    const SkeletonPose base = anim->GetPose();
     anim->SetLayerWeight(1, 1.0f);
     anim->Update(0.0f);
-    const Pose full = anim->GetPose();
+    const SkeletonPose full = anim->GetPose();
     anim->SetLayerWeight(1, 0.5f);
     anim->Update(0.0f);
-    const Pose half = anim->GetPose();
+    const SkeletonPose half = anim->GetPose();
     EXPECT_FLOAT_EQ(anim->GetLayerWeight(1), 0.5f);
 
     const Skeleton& s = anim->GetSkeleton();

@@ -234,7 +234,7 @@ TEST(Humanoid, IsAnAdultOfTheRequestedHeightWithACompleteMap) {
             EXPECT_GE(s.humanoid[hb], 0) << HumanBodyBoneName(static_cast<HumanBodyBones>(hb));
             EXPECT_EQ(s.names[s.humanoid[hb]], HumanBodyBoneName(static_cast<HumanBodyBones>(hb)));
         }
-        Pose rest;
+        SkeletonPose rest;
         rest.SetToRest(s);
         std::vector<RigidTransform> w;
         ComputeWorldPose(s, rest, {}, w);
