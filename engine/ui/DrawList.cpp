@@ -70,7 +70,9 @@ void UiModule::BuildDrawList(UiDrawList& out) const {
             cmd.material.stencil = Clamp(cmd.material.stencil, 0, 255);
             cmd.material.colorMask = Clamp(cmd.material.colorMask, 0, 15);
             cmd.source = g.id();
-            if (const auto* image = dynamic_cast<const Image*>(&g)) {
+            const unsigned kind = detail::UiKindOf(g);
+            if (kind & detail::kUiImage) {
+                const auto* image = static_cast<const Image*>(&g);
                 cmd.kind = UiDrawKind::Image;
                 cmd.sprite = out.InternSprite(image->sprite);
                 // A mirrored widget shows its sprite mirrored.
@@ -82,7 +84,8 @@ void UiModule::BuildDrawList(UiDrawList& out) const {
                 cmd.fillOrigin = image->fillOrigin;
                 cmd.fillClockwise = image->fillClockwise;
                 out.Add(cmd);
-            } else if (const auto* text = dynamic_cast<const Text*>(&g)) {
+            } else if (kind & detail::kUiText) {
+                const auto* text = static_cast<const Text*>(&g);
                 if (text->text.empty()) return;
                 cmd.kind = UiDrawKind::Text;
                 cmd.fontSize = static_cast<float>(text->fontSize) * std::fabs(node.scale.y);

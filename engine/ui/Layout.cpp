@@ -1,5 +1,7 @@
 #include "engine/ui/detail/Layout.h"
 
+#include <typeinfo>
+
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -7,22 +9,48 @@
 
 namespace vorn::detail {
 
+namespace {
+unsigned ComputeKind(const Component& c) {
+    unsigned kind = 0;
+    if (dynamic_cast<const RectTransform*>(&c)) kind |= kUiRectTransform;
+    if (dynamic_cast<const Canvas*>(&c)) kind |= kUiCanvas;
+    if (dynamic_cast<const CanvasGroup*>(&c)) kind |= kUiCanvasGroup;
+    if (dynamic_cast<const Graphic*>(&c)) kind |= kUiGraphic;
+    if (dynamic_cast<const Image*>(&c)) kind |= kUiImage;
+    if (dynamic_cast<const Text*>(&c)) kind |= kUiText;
+    if (dynamic_cast<const Behaviour*>(&c) && !(kind & (kUiCanvas | kUiCanvasGroup | kUiGraphic)))
+        kind |= kUiBehaviour;
+    return kind;
+}
+} // namespace
+
+unsigned UiKindOf(const Component& component) {
+    // A fixed table, so no lookup ever allocates; past its size kinds are computed each time.
+    struct Entry {
+        const std::type_info* type;
+        unsigned kind;
+    };
+    static Entry table[256];
+    static int used = 0;
+    const std::type_info* type = &typeid(component);
+    for (int i = 0; i < used; ++i)
+        if (table[i].type == type) return table[i].kind;
+    const unsigned kind = ComputeKind(component);
+    if (used < 256) table[used++] = Entry{type, kind};
+    return kind;
+}
+
 UiParts FindUiParts(const GameObject& object) {
     UiParts parts;
     for (const auto& c : object.components()) {
-        if (!c->IsAlive()) continue;
-        if (!parts.rectTransform)
-            if (auto* rt = dynamic_cast<const RectTransform*>(c.get())) {
-                parts.rectTransform = rt;
-                continue;
-            }
-        if (!parts.canvas)
-            if (auto* canvas = dynamic_cast<const Canvas*>(c.get())) {
-                parts.canvas = canvas;
-                continue;
-            }
-        if (!parts.group)
-            if (auto* group = dynamic_cast<const CanvasGroup*>(c.get())) parts.group = group;
+        const unsigned kind = UiKindOf(*c);
+        if (!(kind & (kUiRectTransform | kUiCanvas | kUiCanvasGroup)) || !c->IsAlive()) continue;
+        if (!parts.rectTransform && (kind & kUiRectTransform))
+            parts.rectTransform = static_cast<const RectTransform*>(c.get());
+        else if (!parts.canvas && (kind & kUiCanvas))
+            parts.canvas = static_cast<const Canvas*>(c.get());
+        else if (!parts.group && (kind & kUiCanvasGroup))
+            parts.group = static_cast<const CanvasGroup*>(c.get());
     }
     return parts;
 }

@@ -15,9 +15,9 @@ constexpr int kMousePointer = -1;
 
 /// An enabled behaviour that is not one of the widget system's own parts.
 bool IsHandler(const Component& c) {
-    const auto* b = dynamic_cast<const Behaviour*>(&c);
-    return b && b->IsAlive() && b->enabled() && !dynamic_cast<const Graphic*>(b) &&
-           !dynamic_cast<const Canvas*>(b) && !dynamic_cast<const CanvasGroup*>(b);
+    if (!(detail::UiKindOf(c) & detail::kUiBehaviour)) return false;
+    const auto* b = static_cast<const Behaviour*>(&c);
+    return b->IsAlive() && b->enabled();
 }
 
 /// The first object from `hit` up the parents that holds a handler.

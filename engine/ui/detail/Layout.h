@@ -22,6 +22,20 @@ struct UiNode {
     Rect rect;            ///< local rect, relative to the pivot
 };
 
+/// What a component is to the widget system, as bits (see UiKindOf).
+enum UiKind : unsigned {
+    kUiRectTransform = 1,
+    kUiCanvas = 2,
+    kUiCanvasGroup = 4,
+    kUiGraphic = 8,
+    kUiImage = 16,
+    kUiText = 32,
+    kUiBehaviour = 64, ///< a behaviour that is not a widget part: may handle pointer events
+};
+/// The kind bits of a component's dynamic type, cached per type: the draw list and the hit test
+/// look at every component of every widget each frame, and a type check by cast costs far more.
+unsigned UiKindOf(const Component& component);
+
 /// The layout components of one object (null when absent or destroyed).
 struct UiParts {
     const RectTransform* rectTransform = nullptr;
@@ -78,8 +92,9 @@ template <class F> void ForEachGraphic(const std::vector<const Canvas*>& roots, 
 template <class F>
 void VisitUiTree(const GameObject& object, const UiNode& node, const UiGroupState& state, F& f) {
     for (const auto& c : object.components())
-        if (const auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->IsAlive() && g->enabled())
-            f(*g, node, state);
+        if (UiKindOf(*c) & kUiGraphic)
+            if (const auto* g = static_cast<const Graphic*>(c.get()); g->IsAlive() && g->enabled())
+                f(*g, node, state);
     for (const Transform* childTransform : object.transform().children()) {
         const GameObject& child = childTransform->gameObject();
         if (!child.IsAlive() || !child.activeInHierarchy()) continue;
