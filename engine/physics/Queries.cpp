@@ -58,17 +58,61 @@ btVector3 WorldNormal(const btCollisionObject* o, const btVector3& n, bool inWor
 // on large boxes such as floors; the GJK cast is exact to within a millimetre.
 constexpr unsigned kRayFlags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
 
+// The GJK cast still tilts normals of very large boxes by about a degree. A box hit is redone as an
+// exact slab test in the box's frame; where the slab test misses, Bullet's answer stands.
+void RefineBoxHit(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* info,
+                  const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    btTransform frame = o->getWorldTransform();
+    if (shape->isCompound()) {
+        if (!info || info->m_shapePart != -1) return;
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        const int child = info->m_triangleIndex;
+        if (child < 0 || child >= compound->getNumChildShapes()) return;
+        shape = compound->getChildShape(child);
+        frame = frame * compound->getChildTransform(child);
+    }
+    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return;
+    const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    const btTransform inv = frame.inverse();
+    const btVector3 a = inv * from, d = inv * to - a;
+    btScalar enter = 0, exit = 1;
+    int axis = -1;
+    btScalar sign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (btFabs(d[i]) < btScalar(1e-12)) {
+            if (a[i] < -half[i] || a[i] > half[i]) return;
+            continue;
+        }
+        btScalar t0 = (-half[i] - a[i]) / d[i], t1 = (half[i] - a[i]) / d[i];
+        btScalar s = -1;
+        if (t0 > t1) std::swap(t0, t1), s = 1;
+        if (t0 > enter) enter = t0, axis = i, sign = s;
+        exit = std::min(exit, t1);
+        if (enter > exit) return;
+    }
+    if (axis < 0) return; // starts inside: Bullet does not report those
+    btVector3 n(0, 0, 0);
+    n[axis] = sign;
+    fraction = enter;
+    normal = frame.getBasis() * n;
+}
+
 struct ClosestRay : btCollisionWorld::RayResultCallback {
     ClosestRay() { m_flags = kRayFlags; }
     QueryFilter filter;
+    btVector3 from, to;
     btVector3 normal{0, 0, 0};
     int part = -1, index = -1;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accept(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        btVector3 n = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
+        RefineBoxHit(r.m_collisionObject, r.m_localShapeInfo, from, to, r.m_hitFraction, n);
+        if (m_collisionObject && r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        normal = n;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
-        normal = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
         part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1;
         index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         return r.m_hitFraction;
@@ -88,8 +132,10 @@ struct AllRays : btCollisionWorld::RayResultCallback {
         BodyHit hit;
         FillHit(*w, r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1,
                 r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, hit);
+        btVector3 normal = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
+        RefineBoxHit(r.m_collisionObject, r.m_localShapeInfo, from, to, r.m_hitFraction, normal);
         hit.point = ToGlm(from.lerp(to, r.m_hitFraction));
-        hit.normal = ToGlm(WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorld));
+        hit.normal = ToGlm(normal);
         hit.distance = r.m_hitFraction * length;
         out->push_back(hit);
         m_collisionObject = r.m_collisionObject;
@@ -191,6 +237,8 @@ int OverlapBoxImpl(const WorldImpl& w, const char* call, const glm::vec3& center
 bool WorldImpl::ClosestSolidRay(const btVector3& from, const btVector3& to, LayerMask mask, int ignore,
                                 RayResult& out) const {
     ClosestRay cb;
+    cb.from = from;
+    cb.to = to;
     cb.filter.mask = mask;
     cb.filter.ignore = ignore;
     world->rayTest(from, to, cb);
@@ -213,6 +261,8 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     float length;
     if (!detail::RayEnds("Raycast", origin, direction, maxDistance, from, to, length)) return false;
     detail::ClosestRay cb;
+    cb.from = from;
+    cb.to = to;
     cb.filter = detail::MakeFilter(w, mask, options);
     w.world->rayTest(from, to, cb);
     if (!cb.hasHit()) return false;

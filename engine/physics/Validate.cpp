@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace vorn::detail {
 namespace {
@@ -21,8 +22,18 @@ std::string Vec(const glm::vec3& v) {
     return buf;
 }
 
-void Refuse(const char* call, const char* what, const std::string& value, const char* why) {
-    Log::Error(std::string("PhysicsWorld::") + call + ": " + what + " " + value + " " + why + "; ignored");
+// Built by appending: GCC 12 reports a false -Wrestrict on chains of string + literal.
+void Refuse(const char* call, const char* what, const std::string& value, std::string_view why) {
+    std::string message = "PhysicsWorld::";
+    message.append(call).append(": ").append(what).append(" ").append(value).append(" ");
+    message.append(why).append("; ignored");
+    Log::Error(message);
+}
+
+std::string Exceeds(float limit) {
+    std::string text = "exceeds ";
+    text.append(Num(limit));
+    return text;
 }
 
 bool Finite(const glm::vec3& v) {
@@ -33,8 +44,7 @@ bool Finite(const glm::vec3& v) {
 
 bool CheckFinite(const char* call, const char* what, float value, float limit) {
     if (!std::isfinite(value)) return Refuse(call, what, Num(value), "is not finite"), false;
-    if (std::fabs(value) > limit)
-        return Refuse(call, what, Num(value), ("exceeds " + Num(limit)).c_str()), false;
+    if (std::fabs(value) > limit) return Refuse(call, what, Num(value), Exceeds(limit)), false;
     return true;
 }
 
@@ -53,7 +63,7 @@ bool CheckPositive(const char* call, const char* what, float value, float limit)
 bool CheckVec(const char* call, const char* what, const glm::vec3& v, float limit) {
     if (!Finite(v)) return Refuse(call, what, Vec(v), "is not finite"), false;
     if (std::fabs(v.x) > limit || std::fabs(v.y) > limit || std::fabs(v.z) > limit)
-        return Refuse(call, what, Vec(v), ("exceeds " + Num(limit)).c_str()), false;
+        return Refuse(call, what, Vec(v), Exceeds(limit)), false;
     return true;
 }
 
@@ -85,8 +95,12 @@ bool CheckDirection(const char* call, const char* what, const glm::vec3& v, glm:
 
 bool CheckLayer(const char* call, int layer) {
     if (layer >= 0 && layer < kLayerCount) return true;
-    Log::Error(std::string("PhysicsWorld::") + call + ": layer " + std::to_string(layer) +
-               " is outside 0..31; ignored");
+    std::string message = "PhysicsWorld::";
+    message.append(call)
+        .append(": layer ")
+        .append(std::to_string(layer))
+        .append(" is outside 0..31; ignored");
+    Log::Error(message);
     return false;
 }
 

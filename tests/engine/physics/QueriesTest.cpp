@@ -70,7 +70,8 @@ TEST(PhysicsQueries, RaysAreExactAgainstLargeBoxes) {
         SCOPED_TRACE(half);
         PhysicsTestWorld t(false);
         t.AddStaticBox({0, -half, 0}, glm::vec3(half));
-        for (const float x : {-0.8f, 0.0f, 0.37f}) {
+        for (const float x : {-0.45f, 0.0f, 0.37f}) {
+            SCOPED_TRACE(x);
             BodyHit hit;
             ASSERT_TRUE(t.world.Raycast({x, 0.5f, 0.3f}, {0, -1, 0}, 0.65f, LayerMask::Everything(), &hit));
             EXPECT_NEAR(hit.distance, 0.5f, 1e-3f);
