@@ -1,0 +1,157 @@
+// CamPivotController: start-up, rotation from the input facade, slow motion and shake.
+// The follow and the camera placement are in CamPivotPlacement.cpp.
+
+#include "game/camera/CamPivotController.h"
+
+#include "engine/animation/Animation.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/render/Render.h"
+#include "engine/scene/Scene.h"
+#include "game/camera/CameraAccess.h"
+#include "game/character/ThirdPersonController.h"
+#include "game/flow/GameManagerAndUI.h"
+#include "game/input/Touchfield.h"
+#include "game/input/VornInput.h"
+#include "game/vehicles/Vehicle.h"
+
+#include <cmath>
+
+namespace vorn {
+
+VORN_COMPONENT(CamPivotController, VORN_FIELD(PlayerTarget), VORN_FIELD(SpineTarget), VORN_FIELD(mCamera),
+               VORN_FIELD(StartCameraFOV), VORN_FIELD(IsMobile), VORN_FIELD(touchfield),
+               VORN_FIELD(touch_shootbutton), VORN_FIELD(MovementSpeed), VORN_FIELD(CameraShakeWhenShooting),
+               VORN_FIELD(CameraShakeSensibility), VORN_FIELD(CameraCollisionLayer),
+               VORN_FIELD(CameraCollisionDrivingLayer), VORN_FIELD(RotationSpeed), VORN_FIELD(Distance),
+               VORN_FIELD(IsArmedDistance), VORN_FIELD(ActualDistance), VORN_FIELD(FPS_Limit),
+               VORN_FIELD(TargetHeight), VORN_FIELD(StartTargetHeight), VORN_FIELD(X_adjust),
+               VORN_FIELD(Y_adjust), VORN_FIELD(Aiming), VORN_FIELD(DistanceCarDriving),
+               VORN_FIELD(DistanceMotocycleDriving), VORN_FIELD(TargetHeightDriving),
+               VORN_FIELD(X_adjustDriving), VORN_FIELD(Y_adjustDriving), VORN_FIELD(Z_adjustDriving),
+               VORN_FIELD(VehicleCameraAutoRotation), VORN_FIELD(CurrentTimeToAutoRotation),
+               VORN_FIELD(MinRotation), VORN_FIELD(MaxRotation), VORN_FIELD(rotX), VORN_FIELD(rotY),
+               VORN_FIELD(xmouse), VORN_FIELD(ymouse), VORN_FIELD(rotxtarget), VORN_FIELD(EnableSlowmotion),
+               VORN_FIELD(SlowDownFactor), VORN_FIELD(SlowDownLenght), VORN_METHOD(DisableSlowmotion));
+
+namespace {
+
+constexpr float kNormalFixedStep = 0.02f;     ///< seconds; the physics step outside slow motion
+constexpr float kShortestFixedStep = 0.0001f; ///< the engine refuses shorter steps
+
+/// Moves angle `current` toward `target` the shorter way round by the fraction clamp01(f).
+float BlendAngle(float current, float target, float f) {
+    float d = target - current;
+    d = Clamp(d - std::floor(d / 360.0f) * 360.0f, 0.0f, 360.0f);
+    if (d > 180.0f) d -= 360.0f;
+    return current + d * Clamp01(f);
+}
+
+} // namespace
+
+void CamPivotController::FindCamera() {
+    mCamera = GetComponentInChildren<Camera>();
+}
+
+void CamPivotController::OnEnable() {
+    FindCamera();
+}
+
+void CamPivotController::Start() {
+    FindCamera();
+    StartCameraFOV = mCamera->fieldOfView;
+
+    World& world = gameObject().world();
+    IsMobile = Require(world.FindObjectOfType<GameManagerAndUI>()).IsMobile;
+    StartTargetHeight = TargetHeight;
+
+    if (!PlayerTarget) PlayerTarget = world.FindObjectOfType<ThirdPersonController>();
+    if (ThirdPersonController* player = PlayerTarget.get()) {
+        rotY = player->transform().eulerAngles().y;
+        const Animator* animator = player->GetComponent<Animator>();
+        SpineTarget = animator ? animator->GetBoneTransform(HumanBodyBones::Spine) : nullptr;
+    }
+
+    if (IsMobile) {
+        touchfield = Require(world.Find("Touch")).GetComponent<Touchfield>();
+        touch_shootbutton = Require(world.Find("ShotButton")).GetComponent<Touchfield>();
+    } else {
+        Cursor::SetLockState(CursorLockMode::Locked);
+        Cursor::SetVisible(false);
+    }
+
+    if (Engine* engine = Engine::Current()) engine->targetFrameRate = FPS_Limit;
+}
+
+void CamPivotController::Update() {
+    const float dt = Time::deltaTime();
+    if (!PlayerTarget->IsDead) UpdateRotation(dt);
+    if (EnableSlowmotion) UpdateSlowMotion();
+}
+
+void CamPivotController::UpdateRotation(float dt) {
+    using VORN_INPUT_SYSTEM::Axis;
+    using VORN_INPUT_SYSTEM::VornInput;
+
+    const float s = Aiming ? 50.0f : 100.0f;
+    xmouse = VornInput::GetAxis(Axis::RotateVertical) * s * dt;
+    ymouse = VornInput::GetAxis(Axis::RotateHorizontal) * s * dt;
+
+    rotxtarget = Clamp(rotxtarget - xmouse * RotationSpeed, MinRotation, MaxRotation);
+    // Smoothed by the physics step, so slow motion also slows the pitch follow.
+    rotX += (rotxtarget - rotX) * Clamp01(30.0f * Time::fixedDeltaTime());
+    rotY += ymouse * RotationSpeed;
+    transform().SetRotation(Euler(rotX, rotY, 0.0f));
+
+    if (PlayerTarget->IsDriving) UpdateVehicleAutoRotation(dt);
+}
+
+void CamPivotController::UpdateVehicleAutoRotation(float dt) {
+    if (xmouse != 0.0f || ymouse != 0.0f) {
+        CurrentTimeToAutoRotation = 0;
+        VehicleCameraAutoRotation = false;
+    } else if (VehicleCameraAutoRotation) {
+        const Vector3 vehicleAngles =
+            camera_access::Deref(PlayerTarget->VehicleInArea).transform().eulerAngles();
+        rotY = BlendAngle(rotY, vehicleAngles.y, 2.0f * dt);
+        rotxtarget = BlendAngle(rotxtarget, vehicleAngles.x, 5.0f * dt);
+        return;
+    }
+    CurrentTimeToAutoRotation += dt;
+    if (CurrentTimeToAutoRotation >= 3.0f) {
+        VehicleCameraAutoRotation = true;
+        CurrentTimeToAutoRotation = 0;
+    }
+}
+
+void CamPivotController::UpdateSlowMotion() {
+    // Recovery in real time; a zero length recovers at once.
+    const float unscaled = Time::unscaledDeltaTime();
+    const float rise = SlowDownLenght > 0.0f ? unscaled / SlowDownLenght : (unscaled > 0.0f ? 1.0f : 0.0f);
+    const float scale = Clamp(Time::timeScale() + rise, 0.0f, 1.0f);
+    if (std::isfinite(scale)) Time::SetTimeScale(scale);
+
+    if (Input::GetKeyUp(KeyCode::L)) DoSlowMotion(0.1f, 10.0f);
+}
+
+void CamPivotController::DoSlowMotion(float timescale, float duration) {
+    SlowDownFactor = timescale;
+    SlowDownLenght = duration;
+    Time::SetTimeScale(timescale);
+    Time::SetFixedDeltaTime(std::max(Time::timeScale() * kNormalFixedStep, kShortestFixedStep));
+    Invoke("DisableSlowmotion", duration * 0.4f);
+}
+
+void CamPivotController::DisableSlowmotion() {
+    SlowDownFactor = 1;
+    SlowDownLenght = 1;
+    Time::SetTimeScale(1);
+    Time::SetFixedDeltaTime(Time::timeScale() * kNormalFixedStep);
+}
+
+void CamPivotController::Shake(float Strenght) {
+    if (CameraShakeWhenShooting) rotX += CameraShakeSensibility * Strenght;
+}
+
+} // namespace vorn
