@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/core/Layers.h"
+#include <cstdint>
+
 #include "engine/core/Reflection.h"
 #include "engine/math/Math.h"
 #include "engine/render/CameraMath.h"
@@ -79,6 +81,12 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+
+    /// Order of construction (creation order of the object's components), for stable lists.
+    std::uint64_t creationOrder() const { return creationOrder_; }
+
+private:
+    std::uint64_t creationOrder_;
 };
 
 } // namespace vorn

@@ -8,6 +8,8 @@
 //   surface; parent its object to what was hit and it moves with it. After `lifetime` seconds
 //   (0 = never) it destroys its object.
 
+#include <cstdint>
+
 #include "engine/core/Reflection.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
@@ -48,6 +50,12 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+
+    /// Order of construction (creation order of the object's components), for stable lists.
+    std::uint64_t creationOrder() const { return creationOrder_; }
+
+private:
+    std::uint64_t creationOrder_;
 };
 
 } // namespace vorn

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <cstdint>
+
 #include "engine/core/Reflection.h"
 #include "engine/math/Math.h"
 #include "engine/render/Material.h"
@@ -40,6 +42,12 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+
+    /// Order of construction (creation order of the object's components), for stable lists.
+    std::uint64_t creationOrder() const { return creationOrder_; }
+
+private:
+    std::uint64_t creationOrder_;
 };
 
 /// Scene-wide lighting settings (process-wide, like the time scale).

@@ -9,7 +9,7 @@
 // - Copies are independent (a UI cutout copies the widget's material and changes its stencil test).
 //
 // Built-in shaders and their parameters (defaults in brackets):
-//   "Lit"              _Color [1,1,1,1], _MainTex [white]: directional light, shadows, ambient.
+//   "Lit" ("Standard") _Color [1,1,1,1], _MainTex [white]: directional light, shadows, ambient.
 //   "Unlit"            _Color, _MainTex.
 //   "Transparent"      _Color [1,1,1,0.5], _MainTex: lit without shadows, alpha blended, drawn far to near.
 //   "Sky"              _TopColor, _HorizonColor, _BottomColor, _Exponent [1]: vertical gradient.
@@ -37,6 +37,7 @@ class Texture;
 
 namespace ShaderNames {
 inline constexpr std::string_view Lit = "Lit";
+inline constexpr std::string_view Standard = "Standard"; ///< the lit shader by its usual name
 inline constexpr std::string_view Unlit = "Unlit";
 inline constexpr std::string_view Transparent = "Transparent";
 inline constexpr std::string_view Sky = "Sky";

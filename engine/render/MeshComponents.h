@@ -80,7 +80,12 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
+    /// Order of construction (creation order of the object's components), for stable lists.
+    std::uint64_t creationOrder() const { return creationOrder_; }
+
 private:
+    std::uint64_t creationOrder_;
+    friend class RenderModule;
     std::shared_ptr<Material> default_;
     std::uint32_t version_ = 1;
 };

@@ -52,24 +52,38 @@ public:
     /// Null unless in Window mode.
     Window* window();
 
-    /// Writes the last drawn frame to a PNG (Window mode, after the Render stage). False, logged, otherwise.
-    bool SaveScreenshot(const std::string& path);
+    /// Writes the frame drawn in the next Render stage to a PNG (before it is shown). Headless and Off
+    /// modes write nothing and report failure (logged).
+    void RequestScreenshot(std::string path);
+    /// Result of the last requested screenshot: 1 written, 0 failed, -1 none requested or still pending.
+    int screenshotResult() const { return screenshotResult_; }
     /// Draws a UI draw list now (normally done in the Render stage from the UiModule).
     void DrawUi(const UiDrawList& list);
 
+    void BeginFrame(Engine& engine) override;
     void Render(Engine& engine) override;
+    void EndFrame(Engine& engine) override;
     void LevelUnloading(Engine& engine) override;
 
 private:
-    void Sync(Engine& engine);
     void ApplyScreen();
+    void SyncCameras();
+    void SyncMeshes();
+    void SyncLighting();
+    void SyncDecals();
+    void RunImageEffects(Camera& camera, const Texture& source, const Texture& destination);
 
     Engine& engine_;
     RenderMode mode_;
     std::unique_ptr<Renderer> renderer_;
-    struct Impl;
+
+public:
+    struct Impl; ///< per-component state between frames (detail/RenderModuleImpl.h)
+
+private:
     std::unique_ptr<Impl> impl_;
-    RenderModule* previous_ = nullptr;
+    std::string screenshotPath_;
+    int screenshotResult_ = -1;
 };
 
 } // namespace vorn

@@ -18,20 +18,26 @@ class RenderTexture {
 public:
     /// A width x height colour target (with depth and stencil); sizes below 1 count as 1.
     RenderTexture(int width, int height, std::string name = {});
-    /// Wraps an existing texture (the renderer's own targets).
-    explicit RenderTexture(std::shared_ptr<const Texture> texture);
+    /// A view of a texture owned elsewhere (the renderer's own targets in an image effect).
+    explicit RenderTexture(const Texture& texture);
     ~RenderTexture();
+    RenderTexture(const RenderTexture&) = delete;
+    RenderTexture& operator=(const RenderTexture&) = delete;
 
     int width() const { return width_; }
     int height() const { return height_; }
-    const std::string& name() const { return name_; }
-    /// The GPU texture; null headless.
-    const std::shared_ptr<const Texture>& texture() const { return texture_; }
+    const std::string& name() const;
+    /// The texture drawn into (a render target; GPU storage only with a window).
+    const Texture& texture() const { return *texture_; }
+    /// Whether a Blit wrote it since MarkUnwritten (image-effect chains skip behaviours that write nothing).
+    bool written() const { return written_; }
+    void MarkUnwritten() { written_ = false; }
 
 private:
-    friend class RenderModule;
-    std::shared_ptr<const Texture> texture_;
-    std::string name_;
+    friend class Graphics;
+    std::shared_ptr<Texture> owned_;
+    const Texture* texture_ = nullptr;
+    bool written_ = false;
     int width_ = 1;
     int height_ = 1;
 };

@@ -53,6 +53,7 @@ const ShaderInfo& GetShaderInfo(int index) {
 }
 
 ShaderId FindShader(std::string_view name) {
+    if (name == ShaderNames::Standard) return ShaderId::Lit; // the usual name of the lit shader
     for (std::size_t i = 1; i < kShaders.size(); ++i)
         if (kShaders[i].name == name) return static_cast<ShaderId>(i);
     return ShaderId::Error;
@@ -69,6 +70,7 @@ std::string KnownShaderList() {
     for (std::size_t i = 1; i < kShaders.size(); ++i) {
         if (!list.empty()) list += ", ";
         list += kShaders[i].name;
+        if (kShaders[i].name == ShaderNames::Lit) list += " (or Standard)";
     }
     return list;
 }
