@@ -223,6 +223,8 @@ private:
     void SetLayer1Weight(float weight);
     Transform* CreateAuxiliary(const char* name);
     float ScrollWheel() const;
+
+    Collider* groundBuffer_[4]{}; ///< ground-check overlap results (only the count is used)
 };
 
 } // namespace vorn

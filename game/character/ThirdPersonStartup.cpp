@@ -1,0 +1,55 @@
+// ThirdPersonController start-up: finds its parts and creates its three hidden children.
+
+#include "engine/animation/Animator.h"
+#include "engine/audio/Audio.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "game/camera/CamPivotController.h"
+#include "game/character/AdvancedRagdollController.h"
+#include "game/character/ThirdPersonController.h"
+#include "game/character/VornFootPlacement.h"
+#include "game/flow/GameManagerAndUI.h"
+#include "game/weapons/Weapon.h"
+#include "game/weapons/WeaponAimRotationCenter.h"
+
+namespace vorn {
+
+void ThirdPersonController::Start() {
+    StartThirdPersonController();
+}
+
+void ThirdPersonController::StartThirdPersonController() {
+    World& world = gameObject().world();
+    Game = world.FindObjectOfType<GameManagerAndUI>();
+    anim = GetComponent<Animator>();
+    rb = GetComponent<Rigidbody>();
+#if __has_include("engine/audio/AudioSource.h")
+    AudioS = GetComponent<AudioSource>();
+#endif
+    WeaponPositions = PivotWeapons ? PivotWeapons->GetComponent<WeaponAimRotationCenter>() : nullptr;
+    WeaponID = -1;
+    WeaponLayer = LayerMask::GetMask({"Default", "Terrain", "Vehicle Mesh Collider", "Walls", "Weapon"});
+    WeaponInUse = nullptr;
+    const auto& cameras = Camera::allCameras();
+    MyCamera = cameras.empty() ? nullptr : cameras.front();
+    MyPivotCamera = world.FindObjectOfType<CamPivotController>();
+    if (!HumanoidSpine && anim) {
+        Transform* spine = anim->GetBoneTransform(HumanBodyBones::UpperChest);
+        HumanoidSpine = spine ? spine : anim->GetBoneTransform(HumanBodyBones::Chest);
+    }
+    advancedRagdollController = GetComponent<AdvancedRagdollController>();
+    FootPlacerIK = GetComponent<VornFootPlacement>();
+    for (Ref<Weapon>& weapon : Weapons) {
+        GameObject& object = weapon->gameObject();
+        object.SetLayer(0);
+        if (auto* collider = object.GetComponent<Collider>()) collider->SetEnabled(false);
+        object.SetActive(false);
+    }
+    DirectionTransform = CreateAuxiliary("Direction Transform");
+    IKPositionLeftHand = CreateAuxiliary("Left Hand IK Target");
+    IKPositionRightHand = CreateAuxiliary("Right Hand IK Target");
+}
+
+} // namespace vorn
