@@ -72,6 +72,8 @@ bool SaveWav(const AudioClip& clip, const std::string& path);
 namespace AudioClips {
 /// The shared clip for a content name, or null (with one logged error the first time).
 std::shared_ptr<const AudioClip> Get(std::string_view name);
+/// The same; the one error also names `user` (the object that asked for the clip).
+std::shared_ptr<const AudioClip> Get(std::string_view name, std::string_view user);
 /// Folder that holds the content's audio/ folder; defaults to the source tree's content/.
 /// Affects names not looked up yet (Clear() forgets the rest).
 void SetContentRoot(const std::string& folder);

@@ -52,6 +52,10 @@ const char* WavNameProblem(std::string_view name) {
 namespace AudioClips {
 
 std::shared_ptr<const AudioClip> Get(std::string_view name) {
+    return Get(name, {});
+}
+
+std::shared_ptr<const AudioClip> Get(std::string_view name, std::string_view user) {
     Library& lib = State();
     std::lock_guard lock(lib.mutex);
     if (!lib.synthesised) {
@@ -64,17 +68,22 @@ std::shared_ptr<const AudioClip> Get(std::string_view name) {
     if (auto it = lib.clips.find(name); it != lib.clips.end()) return it->second;
 
     std::shared_ptr<const AudioClip> clip;
+    const std::string who = user.empty() ? std::string() : " (asked for by '" + std::string(user) + "')";
     if (name.empty()) {
-        Log::Error("audio: empty clip name");
+        Log::Error("audio: empty clip name" + who);
     } else if (!EndsWithWav(name)) {
         Log::Error("audio: unknown clip '" + std::string(name) +
-                   "' (not a synthesised clip name, and not a .wav path under audio/)");
+                   "' (not a synthesised clip name, and not a .wav path under audio/)" + who);
     } else if (const char* problem = WavNameProblem(name)) {
-        Log::Error("audio: refused clip path '" + std::string(name) + "': " + problem);
+        Log::Error("audio: refused clip path '" + std::string(name) + "': " + problem + who);
     } else {
-        std::shared_ptr<AudioClip> loaded = LoadWav(lib.contentRoot + "/audio/" + std::string(name));
-        if (loaded) loaded->name = std::string(name);
-        clip = std::move(loaded);
+        WavResult read = ReadWav(lib.contentRoot + "/audio/" + std::string(name));
+        if (read.clip) {
+            read.clip->name = std::string(name);
+            clip = std::move(read.clip);
+        } else {
+            Log::Error("audio: cannot load WAV " + read.error + who);
+        }
     }
     lib.clips.emplace(std::string(name), clip);
     return clip;

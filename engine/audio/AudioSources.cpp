@@ -1,5 +1,5 @@
 // AudioSystem: sources by handle, their settings and playback.
-#include "engine/audio/Audio.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/detail/AudioChecks.h"
 #include "engine/platform/Log.h"
 
@@ -188,6 +188,11 @@ void AudioSystem::Stop(AudioSourceHandle h) {
     for (int v = 0; v < VoiceCount(); ++v) {
         if (voices_[static_cast<size_t>(v)].source == h.index) FreeVoice(v);
     }
+}
+
+void AudioSystem::StopAll() {
+    for (int v = 0; v < VoiceCount(); ++v)
+        FreeVoice(v);
 }
 
 void AudioSystem::Pause(AudioSourceHandle h) {

@@ -1,5 +1,5 @@
 // AudioSystem: backend choice, the frame update, the listener and the voice pool.
-#include "engine/audio/Audio.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/detail/AudioChecks.h"
 #include "engine/platform/Log.h"
 

@@ -32,9 +32,9 @@
 // - Stop, Pause and Resume act at once on every voice of the source.
 //
 // Use from a component
-// - The AudioSource component owns one handle: it creates the source from its fields when it
-//   wakes, forwards field changes (SetSettings or the single setters) and its position each frame,
-//   and destroys the source with itself.
+// - The AudioSource component (AudioComponents.h) owns one handle: it creates the source from its
+//   fields when it wakes, forwards field changes and its position each frame, and destroys the
+//   source with itself.
 //
 // Errors
 // - Calls with an empty or destroyed handle log an error and do nothing (queries return false/0).
@@ -153,6 +153,8 @@ public:
     void PlayOneShot(AudioSourceHandle source, const std::shared_ptr<const AudioClip>& clip,
                      float volumeScale = 1.0f);
     void Stop(AudioSourceHandle source);
+    /// Ends every voice of every source (a level unload); the sources stay.
+    void StopAll();
     void Pause(AudioSourceHandle source);
     void Resume(AudioSourceHandle source);
     /// True while any voice of the source is audible (not paused, not ended).

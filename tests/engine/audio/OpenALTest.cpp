@@ -3,7 +3,7 @@
 // stands in for a real output device on machines (CI) that have none.
 #include "AllocationCounter.h"
 #include "AudioTestUtil.h"
-#include "engine/audio/Audio.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/platform/Log.h"
 
 #include <gtest/gtest.h>

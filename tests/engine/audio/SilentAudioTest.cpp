@@ -1,7 +1,7 @@
 // The audio front end on the silent device: the state machine gameplay relies on without output.
 #include "AllocationCounter.h"
 #include "AudioTestUtil.h"
-#include "engine/audio/Audio.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/platform/Log.h"
 
 #include <gtest/gtest.h>
