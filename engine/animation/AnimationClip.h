@@ -8,10 +8,12 @@
 //   on a looping clip whose curve spans 0..length the tangents wrap around the seam.
 // - Sampling allocates nothing.
 // - Root motion: with `rootMotion` set, the ground-plane travel of the hips (x, z) and their yaw are
-//   taken out of the pose and reported as root motion instead (see AnimatorInstance).
+//   taken out of the pose and reported as root motion instead (see AnimatorInstance). With
+//   `rootRotation` false only the travel is: the hips' yaw sway stays in the pose and the root
+//   keeps its heading (travel is then in the clip's own axes).
 //
 // Clip file (content/anim/clips/NAME.json, or inline in a controller under "clips"):
-//   { "length": 1.0, "loop": true, "rootMotion": false, "interpolation": "hermite",
+//   { "length": 1.0, "loop": true, "rootMotion": false, "rootRotation": true, "interpolation": "hermite",
 //     "hips":   [[t, x, y, z], ...],                    // or {"interpolation": ..., "keys": [...]}
 //     "bones":  { "LeftUpperLeg": [[t, ex, ey, ez], ...] },  // Euler degrees, Z then X then Y
 //                 // or {"format": "quaternion", "keys": [[t, x, y, z, w], ...]}
@@ -82,7 +84,8 @@ struct AnimationClip {
     std::string name;
     float length = 1.0f; ///< seconds, > 0
     bool loop = false;
-    bool rootMotion = false; ///< hips ground travel and yaw become root motion (see file comment)
+    bool rootMotion = false;  ///< hips ground travel and yaw become root motion (see file comment)
+    bool rootRotation = true; ///< with rootMotion: false keeps the hips yaw in the pose (a swaying walk)
     std::vector<BoneRotationTrack> rotations; ///< at most one per humanoid bone
     PositionCurve hipsPosition;               ///< empty = hips keep the skeleton rest position
     std::vector<FloatTrack> floats;

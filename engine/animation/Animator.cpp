@@ -69,6 +69,14 @@ void Animator::SetController(std::string_view name) {
     Rebind();
 }
 
+void Animator::SetControllerAsset(std::shared_ptr<const AnimatorController> asset) {
+    controllerAsset_ = std::move(asset);
+    controller = controllerAsset_ ? controllerAsset_->name : std::string();
+    loadedName_ = controller;
+    loadFailed_ = false;
+    Bind();
+}
+
 void Animator::Rebind() {
     Load();
     Bind();

@@ -64,6 +64,8 @@ public:
     bool hasController() const { return instance_ != nullptr; }
     /// Replaces the controller (content name) and rebinds; an empty name unloads it.
     void SetController(std::string_view name);
+    /// Uses an already loaded controller (tools, tests); `controller` takes its name.
+    void SetControllerAsset(std::shared_ptr<const AnimatorController> asset);
     /// Finds the bone transforms again, takes their current pose as rest and restarts the controller.
     void Rebind();
     /// The runtime underneath (null while inert), for tools and tests.

@@ -279,7 +279,8 @@ void AnimatorInstance::AccumulateRootMotion(const ClipBinding& binding, float fr
         if (tb <= ta) return;
     }
     auto yawAt = [&](float t) {
-        return binding.hipsRotation ? anim::YawOf(binding.hipsRotation->Sample(t)) : 0.0f;
+        return binding.hipsRotation && clip.rootRotation ? anim::YawOf(binding.hipsRotation->Sample(t))
+                                                         : 0.0f;
     };
     auto groundAt = [&](float t) {
         const glm::vec3 h = clip.hipsPosition.Empty() ? binding.startHips : clip.hipsPosition.Sample(t);
@@ -332,7 +333,7 @@ void AnimatorInstance::SampleClip(LayerState& L, int layerIndex, const ClipBindi
         const int hb = b.trackBones[k];
         if (hb < 0) continue;
         glm::quat q = clip.rotations[k].curve.Sample(t);
-        if (clip.rootMotion && hb == static_cast<int>(HumanBodyBones::Hips))
+        if (clip.rootMotion && clip.rootRotation && hb == static_cast<int>(HumanBodyBones::Hips))
             q = anim::YawRotation(-(anim::YawOf(q) - b.startYaw)) * q; // the yaw went to root motion
         glm::quat& sum = acc.rotation[hb];
         if (acc.rotationWeight[hb] > 0.0f) q = anim::Align(q, sum);

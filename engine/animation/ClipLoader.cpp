@@ -71,7 +71,9 @@ template <class T> void Reserve(Curve<T>& c, std::size_t n) {
 std::shared_ptr<AnimationClip> ParseClip(const Json& json, const std::string& name,
                                          const std::string& where) {
     RequireObject(json, where);
-    CheckKeys(json, {"length", "loop", "rootMotion", "interpolation", "hips", "bones", "curves", "events"},
+    CheckKeys(json,
+              {"length", "loop", "rootMotion", "rootRotation", "interpolation", "hips", "bones", "curves",
+               "events"},
               where);
     auto clip = std::make_shared<AnimationClip>();
     clip->name = name;
@@ -79,6 +81,7 @@ std::shared_ptr<AnimationClip> ParseClip(const Json& json, const std::string& na
     if (!(clip->length > 0.0f)) Fail(where, "'length' must be above 0 seconds");
     clip->loop = OptBool(json, "loop", false, where);
     clip->rootMotion = OptBool(json, "rootMotion", false, where);
+    clip->rootRotation = OptBool(json, "rootRotation", true, where);
     CurveInterpolation defaultInterp = CurveInterpolation::Linear;
     if (const Json* i = Find(json, "interpolation")) defaultInterp = ParseInterpolation(*i, where);
 
