@@ -28,9 +28,14 @@ struct HundredWidgets {
     Engine engine{EngineSettings{true, false}};
     UiModule& ui = engine.AddModule<UiModule>(engine);
 
-    HundredWidgets() {
+    /// `sceneObjects`: objects outside the UI (a level's props), which the canvas search walks past.
+    explicit HundredWidgets(int sceneObjects = 0) {
         engine.input().SetDevice(&device);
         World& world = engine.world();
+        for (int i = 0; i < sceneObjects; ++i) {
+            GameObject& prop = world.CreateGameObject("Prop");
+            prop.AddComponent<Counter>().set_enabled(false);
+        }
         GameObject& canvas = world.CreateGameObject("Canvas");
         canvas.AddComponent<Canvas>();
         // 10 panels of 9 buttons (image + text label on a child) and a panel image each: 100 widgets
@@ -82,7 +87,7 @@ struct HundredWidgets {
 };
 
 void BM_UiFrameHundredWidgets(benchmark::State& state) {
-    HundredWidgets scene;
+    HundredWidgets scene(static_cast<int>(state.range(0)));
     long long frame = 10;
     const long long before = bench::Allocations();
     for (auto _ : state)
@@ -91,7 +96,7 @@ void BM_UiFrameHundredWidgets(benchmark::State& state) {
     state.counters["allocs_per_frame"] = double(allocations) / double(state.iterations());
     state.counters["draw_commands"] = double(scene.ui.drawList().size());
 }
-BENCHMARK(BM_UiFrameHundredWidgets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UiFrameHundredWidgets)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 /// The draw list alone, rebuilt into a list that has grown.
 void BM_UiDrawListHundredWidgets(benchmark::State& state) {

@@ -4,7 +4,8 @@
 // Pointer events (the PointerEvents stage, before the fixed steps)
 // - The mouse's left button is pointer -1; each touch is pointer `fingerId`. Other mouse buttons
 //   are not UI pointers.
-// - A press goes to the topmost raycast-target graphic under it (see Ui.h for the order); its
+// - A press goes to the topmost raycast-target graphic under it (see Ui.h for the order; graphics
+//   under an enabled CanvasGroup with blocksRaycasts false are passed over); its
 //   receiver is the first object, from the graphic's own object up the parents, that holds a
 //   handler: an enabled behaviour that is not a widget part (Graphic, Canvas, CanvasGroup). Every
 //   handler on that object gets OnPointerDown, in component order. A hit without a receiver ends
