@@ -112,9 +112,12 @@ void MoraAds::Init() {
     s.sdk->AddInitializationFinishedHandler([reward = std::weak_ptr<vorn::RewardAd>(s.rewardAd),
                                              interstitial = std::weak_ptr<vorn::InterstitialAd>(
                                                  s.interstitialAd)](bool success) {
+        const auto rewardAd = reward.lock();
+        const auto interstitialAd = interstitial.lock();
+        if (!rewardAd || !interstitialAd) return; // a service restarted by a test
         Log::Debug(std::string("Ad SDK initialisation finished, success: ") + (success ? "true" : "false"));
-        if (auto ad = reward.lock()) ad->LoadAd();
-        if (auto ad = interstitial.lock()) ad->LoadAd();
+        rewardAd->LoadAd();
+        interstitialAd->LoadAd();
     });
     AttachPlaceholder(std::dynamic_pointer_cast<LocalAdNetwork>(s.sdk));
 }
