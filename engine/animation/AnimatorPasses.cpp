@@ -39,6 +39,8 @@ template <class F> void ForEachHooked(GameObject& object, const Component& self,
 } // namespace
 
 void Animator::Evaluate(float dt) {
+    // A controller name changed by script since the last bind takes effect here.
+    if (controller != loadedName_) Rebind();
     if (!instance_) return;
     if (!(dt >= 0.0f) || !std::isfinite(dt)) dt = 0.0f;
     const float rate = std::isfinite(speed) ? std::max(0.0f, speed) : 0.0f;

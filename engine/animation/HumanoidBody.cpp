@@ -78,8 +78,9 @@ void HumanoidBody::Build() {
             GameObject& go = world.CreateGameObject(skeleton.names[i], parentT);
             go.SetLayer(gameObject().layer());
             t = &go.transform();
-            t->SetLocalPositionAndRotation(skeleton.rest[i].position, skeleton.rest[i].rotation);
         }
+        // Adopted bones may hold a copied pose: back to rest, which the animator binds as its rest.
+        if (t) t->SetLocalPositionAndRotation(skeleton.rest[i].position, skeleton.rest[i].rotation);
         if (human >= 0) bones_[human] = t;
     }
 

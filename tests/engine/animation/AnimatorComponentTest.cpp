@@ -393,3 +393,23 @@ TEST(AnimatorComponent, DampedSetFloatApproachesWithoutOvershoot) {
 
 } // namespace
 } // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+TEST(AnimatorComponent, AControllerNamedByScriptIsBoundOnTheNextUpdate) {
+    AnimatorWorld w;
+    Animator& a = w.Character("");
+    w.Frames(2);
+    EXPECT_FALSE(a.hasController());
+    a.controller = "Character";
+    w.Frames(2);
+    ASSERT_TRUE(a.hasController());
+    EXPECT_TRUE(a.GetCurrentAnimatorStateInfo(0).IsName("Locomotion"));
+    a.controller.clear();
+    w.Frames(1);
+    EXPECT_FALSE(a.hasController());
+}
+
+} // namespace
+} // namespace vorn::test

@@ -1,0 +1,94 @@
+// The demo character's procedural body: bones and parts built on waking, from code and from the
+// content template, copies that adopt their bones, and the animator bound to them.
+
+#include <string>
+
+#include "engine/scene/LevelManager.h"
+#include "tests/engine/animation/AnimatorFixture.h"
+
+namespace vorn::test {
+namespace {
+
+int CountNamed(const Transform& t, const std::string& name) {
+    int n = t.gameObject().name == name;
+    for (const Transform* c : t.children())
+        n += CountNamed(*c, name);
+    return n;
+}
+
+TEST(HumanoidBody, BuildsEveryBoneWithAShapedPartAndBindsTheAnimator) {
+    AnimatorWorld w;
+    Animator& a = w.Character();
+    const auto& body = *a.GetComponent<HumanoidBody>();
+    ASSERT_TRUE(body.built());
+    EXPECT_TRUE(a.isHuman());
+    EXPECT_NEAR(a.humanScale(), 1.0f, 1e-4f);
+    for (int b = 0; b < kHumanBodyBoneCount; ++b) {
+        const auto bone = static_cast<HumanBodyBones>(b);
+        Transform* t = a.GetBoneTransform(bone);
+        ASSERT_NE(t, nullptr) << HumanBodyBoneName(bone);
+        EXPECT_EQ(t, body.bone(bone));
+        EXPECT_EQ(t->gameObject().name, HumanBodyBoneName(bone));
+        EXPECT_TRUE(t->IsChildOf(a.transform()));
+    }
+    EXPECT_EQ(a.GetBoneTransform(HumanBodyBones::Hips)->parent(), &a.transform());
+    EXPECT_EQ(a.GetBoneTransform(HumanBodyBones::LeftHand)->parent(),
+              a.GetBoneTransform(HumanBodyBones::LeftLowerArm));
+
+    ASSERT_EQ(body.parts().size(), static_cast<size_t>(kHumanBodyBoneCount));
+    for (const HumanoidPart& p : body.parts()) {
+        ASSERT_NE(p.bodyPart, nullptr);
+        EXPECT_EQ(p.bodyPart->parent(), body.bone(p.bone));
+        EXPECT_EQ(p.bodyPart->localScale(), p.size);
+    }
+    // The shin: a capsule from the knee to the ankle, 5.5 cm thick.
+    const HumanoidPart* shin = nullptr;
+    for (const HumanoidPart& p : body.parts())
+        if (p.bone == HumanBodyBones::LeftLowerLeg) shin = &p;
+    ASSERT_NE(shin, nullptr);
+    EXPECT_NEAR(shin->size.y, 0.40f + 0.11f, 1e-4f);
+    EXPECT_NEAR(shin->size.x, 0.11f, 1e-4f);
+    EXPECT_LT(Distance(shin->bodyPart->localPosition(), Vector3(0, -0.2f, 0)), 1e-4f);
+    EXPECT_TRUE(NearlyEqual(shin->color, body.trousersColor));
+
+    // Standing at rest: the head near 1.6 m, the ankles 8 cm up.
+    EXPECT_NEAR(a.GetBoneTransform(HumanBodyBones::LeftFoot)->position().y, 0.08f, 1e-3f);
+    EXPECT_GT(a.GetBoneTransform(HumanBodyBones::Head)->position().y, 1.5f);
+}
+
+TEST(HumanoidBody, TheContentTemplateMakesAnimatedCharactersAndCopiesAdoptTheirBones) {
+    AnimatorWorld w;
+    const auto error = w.engine.levels().LoadLevelText(R"({"objects": [
+        {"name": "Hero", "template": "Character", "position": [0, 0, 0]},
+        {"name": "Extra", "template": "Character", "position": [4, 0, 0],
+         "components": [{"type": "HumanoidBody", "height": 1.5}]} ]})",
+                                                       "inline", "Test");
+    ASSERT_FALSE(error) << error->ToString();
+    GameObject* hero = w.world().Find("Hero");
+    GameObject* extra = w.world().Find("Extra");
+    ASSERT_TRUE(hero && extra);
+    Animator* a = hero->GetComponent<Animator>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->hasController());
+    EXPECT_TRUE(a->isHuman());
+    EXPECT_NEAR(extra->GetComponent<Animator>()->humanScale(), 1.5f / 1.8f, 1e-3f);
+
+    w.Frames(10);
+    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Locomotion"));
+    EXPECT_GT(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.0f);
+
+    // A copy of a built character keeps one set of bones, and its animator drives the copy's.
+    GameObject& copy = w.world().Instantiate(*hero, Vector3(0, 0, 8), QuaternionIdentity());
+    EXPECT_EQ(CountNamed(copy.transform(), "Hips"), 1);
+    EXPECT_EQ(CountNamed(copy.transform(), "Head Part"), 1);
+    Animator* ca = copy.GetComponent<Animator>();
+    ASSERT_NE(ca, nullptr);
+    EXPECT_TRUE(ca->GetBoneTransform(HumanBodyBones::Head)->IsChildOf(copy.transform()));
+    EXPECT_EQ(copy.GetComponent<HumanoidBody>()->parts().size(), static_cast<size_t>(kHumanBodyBoneCount));
+    ca->SetBool("crouched", true);
+    EXPECT_TRUE(w.FramesUntil(*ca, "Crouch", 60));
+    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Locomotion"));
+}
+
+} // namespace
+} // namespace vorn::test
