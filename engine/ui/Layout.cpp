@@ -1,5 +1,6 @@
 #include "engine/ui/detail/Layout.h"
 
+#include <cstdint>
 #include <typeinfo>
 
 #include "engine/scene/Engine.h"
@@ -25,18 +26,26 @@ unsigned ComputeKind(const Component& c) {
 } // namespace
 
 unsigned UiKindOf(const Component& component) {
-    // A fixed table, so no lookup ever allocates; past its size kinds are computed each time.
+    // An open-addressed table keyed by the type's identity: no lookup allocates, and a scene with
+    // many component types costs one or two probes. Past its size kinds are computed each time.
     struct Entry {
-        const std::type_info* type;
-        unsigned kind;
+        const std::type_info* type = nullptr;
+        unsigned kind = 0;
     };
-    static Entry table[256];
-    static int used = 0;
+    constexpr size_t kSize = 512;
+    static Entry table[kSize];
+    static size_t used = 0;
     const std::type_info* type = &typeid(component);
-    for (int i = 0; i < used; ++i)
-        if (table[i].type == type) return table[i].kind;
+    size_t slot = (reinterpret_cast<std::uintptr_t>(type) >> 4) % kSize;
+    for (size_t probe = 0; probe < kSize; ++probe, slot = (slot + 1) % kSize) {
+        if (table[slot].type == type) return table[slot].kind;
+        if (!table[slot].type) break;
+    }
     const unsigned kind = ComputeKind(component);
-    if (used < 256) table[used++] = Entry{type, kind};
+    if (used < kSize / 2 && !table[slot].type) {
+        table[slot] = Entry{type, kind};
+        ++used;
+    }
     return kind;
 }
 
