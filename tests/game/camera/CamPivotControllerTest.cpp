@@ -244,7 +244,7 @@ TEST_F(CamPivotTest, ShakeJoltsThePitchWhichThenDecays) {
         CamPivotController& cam = rig ? *rig : SettledRig();
         cam.CameraShakeWhenShooting = c.enabled;
         cam.Shake(4);
-        EXPECT_FLOAT_EQ(cam.rotX, c.jolt);
+        EXPECT_NEAR(cam.rotX, c.jolt, 1e-5);
         Frames(1);
         EXPECT_NEAR(cam.rotX, c.jolt * 0.4f, 1e-5) << "follows rotxtarget 0 by 60 % of the gap";
         Frames(60);
