@@ -463,6 +463,34 @@ void PhysicsWorld::SetLayer(BodyId id, int layer) {
     }
 }
 
+void PhysicsWorld::SetMaterial(BodyId id, float friction, float restitution) {
+    auto& w = *impl_;
+    BodySlot* b = w.Body(id, "SetMaterial");
+    if (!b || !detail::CheckNonNegative("SetMaterial", "friction", friction, kPhysicsMaxValue) ||
+        !detail::CheckNonNegative("SetMaterial", "restitution", restitution, 1.0f))
+        return;
+    b->friction = friction;
+    b->restitution = restitution;
+    b->rigid->setFriction(friction);
+    b->rigid->setRestitution(restitution);
+}
+
+void PhysicsWorld::SetIgnoreCollision(BodyId a, BodyId bId, bool ignore) {
+    auto& w = *impl_;
+    BodySlot* ba = w.Body(a, "SetIgnoreCollision");
+    BodySlot* bb = w.Body(bId, "SetIgnoreCollision");
+    if (!ba || !bb || ba == bb) return;
+    ba->rigid->setIgnoreCollisionCheck(bb->rigid.get(), ignore);
+    bb->rigid->setIgnoreCollisionCheck(ba->rigid.get(), ignore);
+    if (ba->trigger) ba->trigger->setIgnoreCollisionCheck(bb->rigid.get(), ignore);
+    if (bb->trigger) bb->trigger->setIgnoreCollisionCheck(ba->rigid.get(), ignore);
+    if (ignore && ba->inWorld) // pairs already found keep their contacts until the broadphase is told
+        w.world->getBroadphase()->getOverlappingPairCache()->removeOverlappingPairsContainingProxy(
+            ba->rigid->getBroadphaseHandle(), w.dispatcher.get());
+    ba->rigid->activate(true);
+    bb->rigid->activate(true);
+}
+
 int PhysicsWorld::GetLayer(BodyId id) const {
     const BodySlot* b = impl_->Body(id, "GetLayer");
     return b ? b->layer : 0;

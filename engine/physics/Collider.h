@@ -67,8 +67,8 @@ public:
     void OnDestroy() override;
     void OnLayerChanged() override;
 
-    /// The shape in the frame of the object's transform (scale applied); for the physics module.
-    virtual bool BuildShape(ShapeDesc& out, const Vector3& scale) const = 0;
+    /// The shape in the frame of the object's transform (scale applied); false = no shape.
+    virtual bool BuildShape(ShapeDesc& out, const Vector3& scale) const;
     /// Backend location while in the world.
     BodyId bodyId() const { return body_; }
     int shapeIndex() const { return shape_; }

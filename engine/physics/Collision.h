@@ -30,8 +30,8 @@ struct Collision {
     int contactCount = 0;  ///< contacts.size(); 0 on exit
     Vector3 impulse{0.0f}; ///< N s applied to this side in the step (0 on exit)
 
-    Transform* transform() const;   ///< the other's (its body's when it has one)
-    GameObject* gameObject() const; ///< the other's (its body's when it has one)
+    Transform* transform() const;   ///< the other body's transform, else the other collider's
+    GameObject* gameObject() const; ///< the other collider's object
     ContactPoint GetContact(int index) const { return contacts.at(static_cast<size_t>(index)); }
 };
 

@@ -31,8 +31,8 @@ public:
 
 protected:
     friend class PhysicsModule;
-    /// Creates the backend joint between the two bodies (b may be empty).
-    virtual JointId Create(PhysicsModule& module, BodyId a, BodyId b) = 0;
+    /// Creates the backend joint between the two bodies (b may be empty); the base makes none.
+    virtual JointId Create(PhysicsModule& module, BodyId a, BodyId b);
     /// The joint frame in this object's frame (x = axis) and the same frame in the connected
     /// body's frame (world frame when none).
     void Frames(const Vector3& secondaryAxis, Vector3& posA, Quaternion& rotA, Vector3& posB,

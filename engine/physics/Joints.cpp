@@ -1,4 +1,4 @@
-// Joints for ragdolls: cone-twist and hinge constraints between two bodies (or a body and the world).
+// Joints for ragdolls: cone-twist, hinge and fixed constraints between two bodies (or a body and the world).
 
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/detail/WorldImpl.h"
@@ -40,6 +40,8 @@ void WorldImpl::UpdateJointFrames(std::uint32_t index) {
     const btTransform b = FrameInCom(*this, j.bodyB, j.frameB, j.hinge);
     if (j.hinge)
         static_cast<btHingeConstraint*>(j.constraint.get())->setFrames(a, b);
+    else if (j.fixed)
+        static_cast<btFixedConstraint*>(j.constraint.get())->setFrames(a, b);
     else
         static_cast<btConeTwistConstraint*>(j.constraint.get())->setFrames(a, b);
 }
@@ -183,6 +185,19 @@ JointId PhysicsWorld::CreateHingeJoint(const HingeJointDesc& d) {
                                                  fb, true);
     c->setLimit(d.lowLimit * kDegToRad, d.highLimit * kDegToRad);
     j.constraint = std::move(c);
+    return detail::Finish(w, std::uint32_t(index));
+}
+
+JointId PhysicsWorld::CreateFixedJoint(const FixedJointDesc& d) {
+    auto& w = *impl_;
+    const std::int64_t index = detail::NewJoint(w, "CreateFixedJoint", d.bodyA, d.bodyB, d.frameA, d.frameB);
+    if (index < 0) return {};
+    auto& j = w.joints[std::size_t(index)];
+    j.fixed = true;
+    const btTransform fa = detail::FrameInCom(w, j.bodyA, j.frameA, false);
+    const btTransform fb = detail::FrameInCom(w, j.bodyB, j.frameB, false);
+    j.constraint =
+        std::make_unique<btFixedConstraint>(detail::RigidOf(w, j.bodyA), detail::RigidOf(w, j.bodyB), fa, fb);
     return detail::Finish(w, std::uint32_t(index));
 }
 

@@ -36,4 +36,10 @@ struct HingeJointDesc {
     float highLimit = 0.0f;  ///< degrees
 };
 
+/// Holds B in its pose relative to A.
+struct FixedJointDesc {
+    BodyId bodyA, bodyB;
+    JointFrame frameA, frameB;
+};
+
 } // namespace vorn

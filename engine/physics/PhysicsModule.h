@@ -92,6 +92,8 @@ private:
     std::unique_ptr<PhysicsWorld> world_;
     std::unique_ptr<Events> events_;
     std::vector<Rigidbody*> bodies_;
+    std::vector<Rigidbody*> writeOrder_; ///< bodies_ with parents before children
+    bool orderDirty_ = true;
     std::vector<Collider*> colliders_;
     std::vector<Joint*> joints_;
     std::vector<WheelCollider*> wheels_;

@@ -108,6 +108,10 @@ public:
     void SetLayer(BodyId body, int layer);
     int GetLayer(BodyId body) const;
     void SetUserData(BodyId body, const UserData& data);
+    /// Surface of all the body's shapes: Coulomb friction (>= 0) and restitution (0..1).
+    void SetMaterial(BodyId body, float friction, float restitution);
+    /// Stops (or restores) contacts between two bodies.
+    void SetIgnoreCollision(BodyId a, BodyId b, bool ignore);
     UserData GetUserData(BodyId body) const;
 
     bool IsSleeping(BodyId body) const;
@@ -148,6 +152,9 @@ public:
     /// Shapes overlapping an oriented box, each once, into a reused vector (cleared first).
     int OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
                    LayerMask mask, std::vector<OverlapHit>& hits, const QueryOptions& options = {}) const;
+    /// Shapes overlapping a sphere, each once, into a reused vector (cleared first).
+    int OverlapSphere(const glm::vec3& center, float radius, LayerMask mask, std::vector<OverlapHit>& hits,
+                      const QueryOptions& options = {}) const;
     /// Number of shapes overlapping the box; allocates nothing.
     int OverlapBoxCount(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
                         LayerMask mask, const QueryOptions& options = {}) const;
@@ -162,6 +169,7 @@ public:
     // ---- 7. Joints -----------------------------------------------------------------------------
     JointId CreateConeTwistJoint(const ConeTwistJointDesc& desc);
     JointId CreateHingeJoint(const HingeJointDesc& desc);
+    JointId CreateFixedJoint(const FixedJointDesc& desc);
     void DestroyJoint(JointId joint);
     bool Exists(JointId joint) const;
     /// Hinge angle of B relative to A in degrees; 0 for other joints.

@@ -234,6 +234,26 @@ int OverlapBoxImpl(const WorldImpl& w, const char* call, const glm::vec3& center
     return int(cb.seen->size());
 }
 
+int OverlapSphereImpl(const WorldImpl& w, const glm::vec3& center, float radius, LayerMask mask,
+                      const QueryOptions& options, std::vector<OverlapHit>* out) {
+    if (!CheckVec("OverlapSphere", "center", center, kPhysicsMaxValue) ||
+        !CheckPositive("OverlapSphere", "radius", radius, kPhysicsMaxValue))
+        return 0;
+    btSphereShape sphere(radius);
+    btCollisionObject query;
+    query.setCollisionShape(&sphere);
+    query.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    Overlaps cb;
+    cb.filter = MakeFilter(w, mask, options);
+    cb.w = &w;
+    cb.self = &query;
+    cb.seen = &w.overlapSeen;
+    cb.seen->clear();
+    cb.out = out;
+    w.world->contactTest(&query, cb);
+    return int(cb.seen->size());
+}
+
 bool WorldImpl::ClosestSolidRay(const btVector3& from, const btVector3& to, LayerMask mask, int ignore,
                                 RayResult& out) const {
     ClosestRay cb;
@@ -246,6 +266,8 @@ bool WorldImpl::ClosestSolidRay(const btVector3& from, const btVector3& to, Laye
     out.object = cb.m_collisionObject;
     out.fraction = cb.m_closestHitFraction;
     out.normal = cb.normal;
+    out.part = cb.part;
+    out.index = cb.index;
     return true;
 }
 
@@ -340,6 +362,12 @@ int PhysicsWorld::OverlapBox(const glm::vec3& center, const glm::vec3& halfExten
                              const QueryOptions& options) const {
     hits.clear();
     return detail::OverlapBoxImpl(*impl_, "OverlapBox", center, halfExtents, rotation, mask, options, &hits);
+}
+
+int PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, LayerMask mask,
+                                std::vector<OverlapHit>& hits, const QueryOptions& options) const {
+    hits.clear();
+    return detail::OverlapSphereImpl(*impl_, center, radius, mask, options, &hits);
 }
 
 int PhysicsWorld::OverlapBoxCount(const glm::vec3& center, const glm::vec3& halfExtents,

@@ -103,12 +103,15 @@ public:
 private:
     friend class PhysicsModule;
     BodyDesc Describe() const;
+    bool Live() const;
     PhysicsModule* module_ = nullptr;
     BodyId body_;
     uint32_t syncedPose_ = 0; ///< transform pose version last mirrored
     bool pendingMove_ = false;
     Vector3 movePosition_{0.0f};
     Quaternion moveRotation_{1, 0, 0, 0};
+    Vector3 pendingVelocity_{0.0f}; ///< set before the body exists
+    Vector3 pendingAngularVelocity_{0.0f};
 };
 
 } // namespace vorn

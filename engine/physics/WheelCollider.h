@@ -80,6 +80,10 @@ public:
 
 private:
     friend class PhysicsModule;
+    /// Makes, remakes or drops the world's wheel to match the parent body and the fields.
+    void Sync(PhysicsModule& module);
+    /// Hands this step's torques and steer angle to the world.
+    void PushInputs(PhysicsModule& module);
     PhysicsModule* module_ = nullptr;
     WheelId wheel_;
     BodyId madeOn_;

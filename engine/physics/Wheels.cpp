@@ -60,6 +60,15 @@ btTransform WheelFrame(const BodySlot& b, const WheelDesc& d) {
     return b.Pose() * ToBt(d.center, glm::normalize(d.rotation));
 }
 
+bool ValidFriction(const char* call, const char* which, const WheelFriction& f) {
+    const std::string w(which);
+    return CheckNonNegative(call, (w + ".extremumSlip").c_str(), f.extremumSlip, kPhysicsMaxValue) &&
+           CheckNonNegative(call, (w + ".extremumValue").c_str(), f.extremumValue, kPhysicsMaxValue) &&
+           CheckNonNegative(call, (w + ".asymptoteSlip").c_str(), f.asymptoteSlip, kPhysicsMaxValue) &&
+           CheckNonNegative(call, (w + ".asymptoteValue").c_str(), f.asymptoteValue, kPhysicsMaxValue) &&
+           CheckNonNegative(call, (w + ".stiffness").c_str(), f.stiffness, kPhysicsMaxValue);
+}
+
 bool ValidWheel(const char* call, const WheelDesc& d) {
     glm::quat q;
     return CheckVec(call, "center", d.center, kPhysicsMaxValue) &&
@@ -70,13 +79,28 @@ bool ValidWheel(const char* call, const WheelDesc& d) {
            CheckNonNegative(call, "damper", d.damper, kPhysicsMaxForce) &&
            CheckNonNegative(call, "targetPosition", d.targetPosition, 1.0f) &&
            CheckPositive(call, "mass", d.mass, kPhysicsMaxValue) &&
-           CheckNonNegative(call, "forwardFriction.stiffness", d.forwardFriction.stiffness,
-                            kPhysicsMaxValue) &&
-           CheckNonNegative(call, "sidewaysFriction.stiffness", d.sidewaysFriction.stiffness,
-                            kPhysicsMaxValue);
+           CheckNonNegative(call, "dampingRate", d.dampingRate, kPhysicsMaxForce) &&
+           CheckFinite(call, "forceAppPointDistance", d.forceAppPointDistance, kPhysicsMaxValue) &&
+           ValidFriction(call, "forwardFriction", d.forwardFriction) &&
+           ValidFriction(call, "sidewaysFriction", d.sidewaysFriction);
 }
 
 } // namespace
+
+} // namespace detail
+
+float WheelFriction::Grip(float slip) const {
+    slip = std::fabs(slip);
+    float value = extremumValue;
+    if (slip >= asymptoteSlip)
+        value = asymptoteValue;
+    else if (slip > extremumSlip && asymptoteSlip > extremumSlip)
+        value = extremumValue +
+                (asymptoteValue - extremumValue) * (slip - extremumSlip) / (asymptoteSlip - extremumSlip);
+    return value * stiffness;
+}
+
+namespace detail {
 
 void WorldImpl::UpdateWheels(float step) {
     for (auto& wh : wheels)
@@ -107,6 +131,7 @@ void WorldImpl::UpdateWheels(float step) {
             // A wheel in the air spins up under the motor and down under the brake.
             const float inertia = 0.5f * d.mass * d.radius * d.radius;
             wh.spinRate += wh.motorTorque / inertia * step;
+            wh.spinRate -= wh.spinRate * std::min(1.0f, d.dampingRate / inertia * step);
             const float brake = wh.brakeTorque / inertia * step;
             wh.spinRate =
                 wh.spinRate > 0 ? std::max(0.0f, wh.spinRate - brake) : std::min(0.0f, wh.spinRate + brake);
@@ -117,6 +142,7 @@ void WorldImpl::UpdateWheels(float step) {
         const btVector3 point = mount - up * dist;
         const btVector3 normal = ray.normal;
         const btVector3 rel = point - rb.getCenterOfMassPosition();
+        const btVector3 tyreRel = rel + up * d.forceAppPointDistance; // where drive and grip act
         const auto groundIndex = std::uint32_t(ray.object->getUserIndex());
         BodySlot& ground = bodies[groundIndex];
         const bool groundMoves = ground.motion() != Motion::Static;
@@ -141,27 +167,37 @@ void WorldImpl::UpdateWheels(float step) {
         rolling.normalize();
         const btVector3 axle = normal.cross(rolling);
 
-        const btScalar grip = d.forwardFriction.stiffness * load;
+        // Slip of the tread before this step's rows act; sliding tyres grip less.
+        const btScalar sideSlip = velocity.dot(axle);
+        const btScalar rollSpeed = velocity.dot(rolling);
+        const bool locked =
+            wh.brakeTorque > 0.0f && wh.brakeTorque / d.radius > d.forwardFriction.Grip(0) * load;
+        const btScalar forwardSlip = locked ? -rollSpeed : 0.0f;
+        const btScalar grip = d.forwardFriction.Grip(forwardSlip) * load;
         if (wh.motorTorque != 0.0f) {
             const btScalar drive = std::clamp(btScalar(wh.motorTorque / d.radius), -grip, grip);
-            rb.applyForce(rolling * drive, rel);
+            rb.applyForce(rolling * drive, tyreRel);
         }
         auto& rows = RowsOf(b)->rows;
-        rows.push_back({axle, rel, d.sidewaysFriction.stiffness * load * step});
+        rows.push_back({axle, tyreRel, d.sidewaysFriction.Grip(sideSlip) * load * step});
         if (wh.brakeTorque > 0.0f)
-            rows.push_back({rolling, rel, std::min(btScalar(wh.brakeTorque / d.radius), grip) * step});
+            rows.push_back({rolling, tyreRel, std::min(btScalar(wh.brakeTorque / d.radius), grip) * step});
 
         wh.grounded = true;
         wh.extension = extension;
-        wh.spinRate = velocity.dot(rolling) / d.radius;
+        wh.spinRate = locked ? 0.0f : rollSpeed / d.radius;
         wh.spin = std::fmod(wh.spin + wh.spinRate * step, kTwoPi);
         wh.hit.point = ToGlm(point);
         wh.hit.normal = ToGlm(normal);
         wh.hit.forwardDir = ToGlm(rolling);
         wh.hit.sidewaysDir = ToGlm(axle);
         wh.hit.force = load;
+        wh.hit.forwardSlip = forwardSlip;
+        wh.hit.sidewaysSlip = sideSlip;
         wh.hit.body = IdOf(groundIndex);
         wh.hit.userData = ground.user;
+        const int shape = ShapeIndexOf(*this, ray.object, ray.part, ray.index);
+        wh.hit.shapeUserData = shape >= 0 ? ground.shapes[std::size_t(shape)].desc.userData : 0;
     }
 }
 

@@ -14,10 +14,21 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstdint>
+
 namespace vorn {
 
+/// Tyre grip along one direction, as multiples of the load. The tyre holds (no sliding) up to
+/// extremumValue × stiffness × load; once it slides faster than extremumSlip (m/s) its grip falls
+/// towards asymptoteValue, reached at asymptoteSlip.
 struct WheelFriction {
-    float stiffness = 1.0f; ///< grip: the tyre transmits up to stiffness × load along this direction
+    float extremumSlip = 0.4f;
+    float extremumValue = 1.0f;
+    float asymptoteSlip = 0.8f;
+    float asymptoteValue = 1.0f;
+    float stiffness = 1.0f;
+    /// Grip limit (multiple of the load) while sliding at `slip` m/s.
+    float Grip(float slip) const;
 };
 
 struct WheelDesc {
@@ -29,19 +40,24 @@ struct WheelDesc {
     float damper = 4500.0f;                     ///< N s/m
     float targetPosition = 0.5f;                ///< spring rest point: 0 fully extended, 1 fully compressed
     float mass = 20.0f;                         ///< kg, for the spin of a wheel in the air
+    float dampingRate = 0.25f;                  ///< N m s slowing the spin of a wheel in the air
+    float forceAppPointDistance = 0.0f;         ///< m above the contact where the tyre forces act
     WheelFriction forwardFriction;
     WheelFriction sidewaysFriction;
 };
 
 /// Ground contact of a wheel in the last step.
 struct WheelGroundHit {
-    glm::vec3 point{0.0f};       ///< m, world
-    glm::vec3 normal{0.0f};      ///< world
-    glm::vec3 forwardDir{0.0f};  ///< rolling direction on the ground, world
-    glm::vec3 sidewaysDir{0.0f}; ///< axle direction on the ground, world
-    float force = 0.0f;          ///< N, suspension force (the tyre's load)
-    BodyId body;                 ///< the ground body
-    UserData userData;           ///< the ground body's user data
+    glm::vec3 point{0.0f};           ///< m, world
+    glm::vec3 normal{0.0f};          ///< world
+    glm::vec3 forwardDir{0.0f};      ///< rolling direction on the ground, world
+    glm::vec3 sidewaysDir{0.0f};     ///< axle direction on the ground, world
+    float force = 0.0f;              ///< N, suspension force (the tyre's load)
+    float forwardSlip = 0.0f;        ///< m/s the tread slides along the rolling direction (+ forward)
+    float sidewaysSlip = 0.0f;       ///< m/s the tyre slides along the axle
+    BodyId body;                     ///< the ground body
+    UserData userData;               ///< the ground body's user data
+    std::uint64_t shapeUserData = 0; ///< the ground shape's user data
 };
 
 } // namespace vorn

@@ -74,6 +74,8 @@ struct BodySlot {
     btVector3 preStepVelocity{0, 0, 0};              ///< linear velocity before the last step
 
     float mass = 1.0f;
+    float friction = 0.5f;
+    float restitution = 0.0f;
     bool kinematic = false;
     int layer = 0;
     UserData user;
@@ -101,6 +103,7 @@ struct JointSlot {
     bool alive = false;
     bool inWorld = false;
     bool hinge = false;
+    bool fixed = false;
     std::unique_ptr<btTypedConstraint> constraint;
     std::uint32_t bodyA = 0;
     std::int64_t bodyB = -1;   ///< -1 = the world
@@ -179,7 +182,7 @@ struct WorldImpl {
     bool dispatching = false;
     std::vector<BodyId> deferredDestroy;
     std::vector<std::uint32_t> unhealthy;                 ///< scratch of the post-step check
-    mutable std::vector<std::pair<int, int>> overlapSeen; ///< scratch of box overlaps
+    mutable std::vector<std::pair<int, int>> overlapSeen; ///< scratch of overlaps
     PairSet triggerPairs, collisionPairs;
     float dt = 0.02f; ///< last step length, for the damping law
 
@@ -232,6 +235,7 @@ struct WorldImpl {
         const btCollisionObject* object = nullptr;
         btScalar fraction = 1.0f;
         btVector3 normal{0, 0, 0};
+        int part = -1, index = -1; ///< Bullet's shape part and index of the hit
     };
     /// Closest solid hit on the given layers, skipping one body slot.
     bool ClosestSolidRay(const btVector3& from, const btVector3& to, LayerMask mask, int ignore,

@@ -1,0 +1,420 @@
+// PhysicsModule: component bookkeeping, scene <-> world synchronisation and the fixed step.
+
+#include "engine/physics/PhysicsModule.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
+#include "engine/physics/detail/Events.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Paths.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace vorn {
+namespace {
+
+PhysicsModule* g_current = nullptr;
+
+template <class T> void Erase(std::vector<T*>& list, T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+bool Near(const Vector3& a, const Vector3& b) {
+    return glm::all(glm::lessThanEqual(glm::abs(a - b), Vector3(1e-5f)));
+}
+
+bool Near(const Quaternion& a, const Quaternion& b) {
+    return std::fabs(glm::dot(a, b)) > 1.0f - 1e-7f;
+}
+
+Vector3 AbsScale(const Transform& t) {
+    return glm::abs(t.lossyScale());
+}
+
+} // namespace
+
+PhysicsModule::PhysicsModule() : PhysicsModule(*Engine::Current()) {}
+
+PhysicsModule::PhysicsModule(Engine& engine)
+    : engine_(&engine), world_(std::make_unique<PhysicsWorld>()), events_(std::make_unique<Events>(*this)) {
+    previous_ = g_current;
+    g_current = this;
+    world_->SetContactListener(events_.get());
+    if (engine.settings().loadProjectSettings) {
+        const auto path = ContentRoot() / "physics.json";
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            LoadCollisionMatrix(text.str(), path.string());
+        }
+    }
+    AdoptExisting(engine);
+}
+
+PhysicsModule::~PhysicsModule() {
+    world_->SetContactListener(nullptr);
+    for (Rigidbody* b : bodies_) {
+        b->module_ = nullptr;
+        b->body_ = {};
+    }
+    for (Collider* c : colliders_) {
+        c->module_ = nullptr;
+        c->owner_ = nullptr;
+        c->body_ = {};
+        c->shape_ = -1;
+    }
+    for (Joint* j : joints_) {
+        j->module_ = nullptr;
+        j->joint_ = {};
+    }
+    for (WheelCollider* w : wheels_) {
+        w->module_ = nullptr;
+        w->wheel_ = {};
+    }
+    if (g_current == this) g_current = previous_;
+}
+
+PhysicsModule* PhysicsModule::Current() {
+    return g_current;
+}
+
+bool PhysicsModule::LoadCollisionMatrix(std::string_view text, std::string_view source) {
+    CollisionMatrix matrix = world_->GetCollisionMatrix();
+    if (!matrix.LoadText(text, source)) return false;
+    world_->SetCollisionMatrix(matrix);
+    return true;
+}
+
+void PhysicsModule::SetLayerCollision(int a, int b, bool collide) {
+    CollisionMatrix matrix = world_->GetCollisionMatrix();
+    matrix.SetCollides(a, b, collide);
+    world_->SetCollisionMatrix(matrix);
+}
+
+void PhysicsModule::AdoptExisting(Engine& engine) {
+    std::vector<Rigidbody*> rbs;
+    std::vector<Collider*> cols;
+    std::vector<Joint*> js;
+    std::vector<WheelCollider*> ws;
+    engine.world().ForEachObject([&](GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        o.GetComponents(rbs);
+        o.GetComponents(cols);
+        o.GetComponents(js);
+        o.GetComponents(ws);
+    });
+    for (Rigidbody* b : rbs)
+        Add(*b);
+    for (Collider* c : cols)
+        if (c->enabled()) Add(*c);
+    for (Joint* j : js)
+        Add(*j);
+    for (WheelCollider* w : ws)
+        Add(*w);
+}
+
+// --- user data ---
+
+std::uint64_t PhysicsModule::UserDataOf(const Collider& collider) {
+    const ObjectId id = collider.id();
+    return (std::uint64_t(id.index) << 32) | id.generation;
+}
+
+Collider* PhysicsModule::ColliderOf(std::uint64_t data) {
+    const ObjectId id{std::uint32_t(data >> 32), std::uint32_t(data & 0xFFFFFFFFu)};
+    return static_cast<Collider*>(ObjectRegistry::Resolve(id));
+}
+
+// --- rigid bodies ---
+
+void PhysicsModule::Add(Rigidbody& rb) {
+    if (rb.module_ == this && world_->Exists(rb.body_)) return;
+    if (rb.module_ != this) bodies_.push_back(&rb);
+    orderDirty_ = true;
+    rb.module_ = this;
+    Transform& t = rb.transform();
+    BodyDesc d = rb.Describe();
+    d.position = t.position();
+    d.rotation = t.rotation();
+    d.layer = rb.gameObject().layer();
+    d.userData = {std::uint64_t(rb.id().index) << 32 | rb.id().generation, 0};
+    rb.body_ = world_->CreateBody(d);
+    rb.syncedPose_ = t.poseVersion();
+    if (!rb.body_.IsValid()) {
+        Log::Error("Rigidbody on '" + rb.gameObject().name + "': the physics world refused the body");
+        return;
+    }
+    // Colliders of the subtree that belong to this body move into it.
+    std::vector<Collider*> colliders;
+    rb.gameObject().GetComponentsInChildren(colliders);
+    for (Collider* c : colliders)
+        if (c->module_ == this && c->attachedRigidbody() == &rb) Reattach(*c);
+}
+
+void PhysicsModule::Remove(Rigidbody& rb) {
+    if (rb.module_ != this) return;
+    const BodyId body = rb.body_;
+    Erase(bodies_, &rb);
+    Erase(writeOrder_, &rb);
+    rb.module_ = nullptr;
+    rb.body_ = {};
+    std::vector<Collider*> moved;
+    for (Collider* c : colliders_)
+        if (c->owner_ == &rb) moved.push_back(c);
+    for (Collider* c : moved) {
+        c->owner_ = nullptr;
+        c->body_ = {};
+        c->shape_ = -1;
+    }
+    if (world_->Exists(body)) world_->DestroyBody(body);
+    // They become static (or join a body further up) unless the whole object is going away.
+    for (Collider* c : moved)
+        if (c->IsAlive() && c->isActiveAndEnabled()) Reattach(*c);
+}
+
+// --- colliders ---
+
+void PhysicsModule::Add(Collider& c) {
+    if (c.module_ != this) colliders_.push_back(&c);
+    c.module_ = this;
+    Reattach(c);
+}
+
+void PhysicsModule::Remove(Collider& c) {
+    if (c.module_ != this) return;
+    Detach(c);
+    Erase(colliders_, &c);
+    c.module_ = nullptr;
+}
+
+void PhysicsModule::Detach(Collider& c) {
+    if (c.owner_) {
+        if (world_->Exists(c.body_) && c.shape_ >= 0) world_->RemoveShape(c.body_, c.shape_);
+    } else if (world_->Exists(c.body_)) {
+        world_->DestroyBody(c.body_);
+    }
+    c.owner_ = nullptr;
+    c.body_ = {};
+    c.shape_ = -1;
+}
+
+void PhysicsModule::Reattach(Collider& c) {
+    if (c.module_ != this) return;
+    Rigidbody* rb = c.attachedRigidbody();
+    if (rb && rb->module_ != this) rb = nullptr; // not simulated: the collider waits for it
+    const bool wanted = c.IsAlive() && c.isActiveAndEnabled();
+    Transform& t = c.transform();
+    ShapeDesc shape;
+    c.bakedScale_ = AbsScale(t);
+    const bool built = wanted && c.BuildShape(shape, c.bakedScale_);
+    c.syncedPose_ = t.poseVersion();
+    if (!built) {
+        Detach(c);
+        return;
+    }
+    shape.isTrigger = c.isTrigger;
+    shape.userData = UserDataOf(c);
+    if (c.attachedRigidbody() && !rb) { // its body exists but is not simulated yet
+        Detach(c);
+        return;
+    }
+    if (rb) {
+        if (!world_->Exists(rb->body_)) {
+            Detach(c);
+            return;
+        }
+        const Transform& bt = rb->transform();
+        const Quaternion inv = glm::inverse(bt.rotation());
+        c.localPosition_ = inv * (t.position() - bt.position());
+        c.localRotation_ = inv * t.rotation();
+        shape.center = c.localPosition_ + c.localRotation_ * shape.center;
+        shape.rotation = c.localRotation_ * shape.rotation;
+        if (c.owner_ == rb && world_->Exists(c.body_) && c.shape_ >= 0) {
+            world_->SetShape(c.body_, c.shape_, shape);
+        } else {
+            Detach(c);
+            c.owner_ = rb;
+            c.body_ = rb->body_;
+            c.shape_ = world_->AddShape(rb->body_, shape);
+            if (c.shape_ < 0) c.body_ = {};
+        }
+        world_->SetMaterial(rb->body_, c.friction, c.bounciness);
+        return;
+    }
+    // Static: a body of its own at the object's pose.
+    if (!c.owner_ && world_->Exists(c.body_) && c.shape_ >= 0) {
+        world_->SetPose(c.body_, t.position(), t.rotation());
+        world_->SetShape(c.body_, c.shape_, shape);
+        world_->SetLayer(c.body_, c.gameObject().layer());
+    } else {
+        Detach(c);
+        BodyDesc d;
+        d.mass = 0.0f;
+        d.position = t.position();
+        d.rotation = t.rotation();
+        d.layer = c.gameObject().layer();
+        d.shapes.push_back(shape);
+        c.body_ = world_->CreateBody(d);
+        c.shape_ = c.body_.IsValid() ? 0 : -1;
+    }
+    if (c.body_.IsValid()) world_->SetMaterial(c.body_, c.friction, c.bounciness);
+}
+
+// --- joints and wheels ---
+
+void PhysicsModule::Add(Joint& j) {
+    if (j.module_ != this) joints_.push_back(&j);
+    j.module_ = this;
+}
+
+void PhysicsModule::Remove(Joint& j) {
+    if (j.module_ != this) return;
+    if (world_->Exists(j.joint_)) world_->DestroyJoint(j.joint_);
+    j.joint_ = {};
+    Erase(joints_, &j);
+    j.module_ = nullptr;
+}
+
+void PhysicsModule::Add(WheelCollider& w) {
+    if (w.module_ != this) wheels_.push_back(&w);
+    w.module_ = this;
+}
+
+void PhysicsModule::Remove(WheelCollider& w) {
+    if (w.module_ != this) return;
+    if (world_->Exists(w.wheel_)) world_->DestroyWheel(w.wheel_);
+    w.wheel_ = {};
+    Erase(wheels_, &w);
+    w.module_ = nullptr;
+}
+
+// --- synchronisation ---
+
+void PhysicsModule::SyncScene() {
+    SyncTransforms();
+    SyncJointsAndWheels();
+}
+
+void PhysicsModule::SyncForQuery() {
+    const std::uint64_t frame = engine_ ? engine_->time().frameCount : 0;
+    const std::uint64_t stamp = (frame << 24) ^ steps_;
+    if (stamp == querySyncStamp_) return;
+    querySyncStamp_ = stamp;
+    SyncTransforms();
+}
+
+void PhysicsModule::SyncTransforms() {
+    for (Rigidbody* rb : bodies_) {
+        if (!rb->body_.IsValid()) continue;
+        const Transform& t = rb->transform();
+        const std::uint32_t v = t.poseVersion();
+        if (v == rb->syncedPose_) continue;
+        rb->syncedPose_ = v;
+        world_->SetPose(rb->body_, t.position(), t.rotation());
+    }
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        Collider& c = *colliders_[i];
+        const Transform& t = c.transform();
+        const std::uint32_t v = t.poseVersion();
+        if (v == c.syncedPose_) continue;
+        c.syncedPose_ = v;
+        Rigidbody* rb = c.attachedRigidbody();
+        if (rb && rb->module_ != this) rb = nullptr;
+        if (rb != c.owner_ || !Near(AbsScale(t), c.bakedScale_)) {
+            Reattach(c); // re-parented or re-scaled
+            continue;
+        }
+        if (!c.body_.IsValid()) continue;
+        if (!rb) {
+            world_->SetPose(c.body_, t.position(), t.rotation());
+            continue;
+        }
+        const Transform& bt = rb->transform();
+        const Quaternion inv = glm::inverse(bt.rotation());
+        if (!Near(inv * (t.position() - bt.position()), c.localPosition_) ||
+            !Near(inv * t.rotation(), c.localRotation_))
+            Reattach(c); // moved inside its body
+    }
+}
+
+void PhysicsModule::SyncJointsAndWheels() {
+    for (Joint* j : joints_) {
+        auto* rb = j->GetComponent<Rigidbody>();
+        const BodyId a = rb ? rb->body_ : BodyId{};
+        BodyId b;
+        bool ready = world_->Exists(a);
+        if (j->connectedBody.WasAssigned()) {
+            Rigidbody* other = j->connectedBody.get();
+            b = other ? other->body_ : BodyId{};
+            ready = ready && world_->Exists(b);
+        }
+        const bool live = world_->Exists(j->joint_);
+        if (live && j->madeA_ == a && j->madeB_ == b) continue;
+        if (live) world_->DestroyJoint(j->joint_);
+        j->joint_ = {};
+        if (!ready) continue;
+        j->madeA_ = a;
+        j->madeB_ = b;
+        j->joint_ = j->Create(*this, a, b);
+    }
+    for (WheelCollider* w : wheels_)
+        w->Sync(*this);
+}
+
+void PhysicsModule::WriteBack() {
+    // Parents first: writing a body's transform moves the transforms of bodies nested under it.
+    if (orderDirty_) {
+        orderDirty_ = false;
+        writeOrder_ = bodies_;
+        auto depth = [](const Rigidbody* rb) {
+            int d = 0;
+            for (const Transform* t = rb->transform().parent(); t; t = t->parent())
+                ++d;
+            return d;
+        };
+        std::stable_sort(writeOrder_.begin(), writeOrder_.end(),
+                         [&](const Rigidbody* a, const Rigidbody* b) { return depth(a) < depth(b); });
+    }
+    for (Rigidbody* rb : writeOrder_) {
+        if (!rb->body_.IsValid()) continue;
+        const bool moved = rb->pendingMove_;
+        rb->pendingMove_ = false;
+        if (!moved && rb->isKinematic) continue;
+        Transform& t = rb->transform();
+        const Vector3 p = world_->GetPosition(rb->body_);
+        const Quaternion q = world_->GetRotation(rb->body_);
+        if (!Near(t.position(), p) || !Near(t.rotation(), q)) t.SetPositionAndRotation(p, q);
+        rb->syncedPose_ = t.poseVersion();
+    }
+}
+
+// --- stepping ---
+
+void PhysicsModule::Step(float dt) {
+    if (!(dt > 0.0f)) return;
+    SyncScene();
+    for (WheelCollider* w : wheels_)
+        w->PushInputs(*this);
+    events_->BeginStep();
+    world_->Step(dt);
+    ++steps_;
+    WriteBack();
+    events_->Dispatch();
+}
+
+void PhysicsModule::FixedStep(Engine&, float dt) {
+    Step(dt);
+}
+
+void PhysicsModule::LevelUnloading(Engine&) {
+    events_->BeginStep();
+}
+
+} // namespace vorn
