@@ -12,7 +12,8 @@
 namespace vorn {
 
 VORN_COMPONENT(HumanoidBody, VORN_FIELD(height), VORN_FIELD(skinColor), VORN_FIELD(shirtColor),
-               VORN_FIELD(trousersColor), VORN_FIELD(shoesColor), VORN_FIELD(createParts));
+               VORN_FIELD(trousersColor), VORN_FIELD(shoesColor), VORN_FIELD(createParts),
+               VORN_FIELD(attachRenderers));
 
 namespace {
 
@@ -39,6 +40,37 @@ Cloth ClothOf(HumanBodyBones b) {
     default:
         return Cloth::Shirt;
     }
+}
+
+const char* ShapeMesh(BodyPartShape shape) {
+    switch (shape) {
+    case BodyPartShape::Capsule:
+        return "Capsule";
+    case BodyPartShape::Box:
+        return "Cube";
+    case BodyPartShape::Sphere:
+        return "Sphere";
+    }
+    return "Capsule";
+}
+
+// Sets a registered field when it has the expected value type; false otherwise.
+template <class V>
+bool SetField(Component& c, const ComponentType& type, std::string_view name, const V& value) {
+    const FieldInfo* f = type.FindField(name);
+    if (!f || f->ops != &OpsFor<V>()) return false;
+    *static_cast<V*>(f->address(&c)) = value;
+    return true;
+}
+
+// A MeshFilter and a MeshRenderer on a part object that is not awake yet, by registered type name.
+void AttachRenderers(GameObject& part, const HumanoidPart& info) {
+    const ComponentType* filter = TypeRegistry::Find("MeshFilter");
+    const ComponentType* renderer = TypeRegistry::Find("MeshRenderer");
+    if (!filter || !renderer) return;
+    if (Component* f = part.AddComponent(*filter))
+        SetField(*f, *filter, "mesh", std::string(ShapeMesh(info.shape)));
+    if (Component* r = part.AddComponent(*renderer)) SetField(*r, *renderer, "color", info.color);
 }
 
 std::string PartName(HumanBodyBones b) {
@@ -114,13 +146,20 @@ void HumanoidBody::Build() {
             }
             Transform* t = adopt ? bones_[human]->Find(PartName(hb)) : nullptr;
             if (!t && !adopt) {
-                GameObject& go = world.CreateGameObject(PartName(hb), bones_[human]);
-                go.SetLayer(gameObject().layer());
-                t = &go.transform();
-                const Quaternion along =
-                    length > 1e-5f ? FromToRotation(Vector3(0, 1, 0), axis / length) : QuaternionIdentity();
-                t->SetLocalPositionAndRotation((p.start + p.end) * 0.5f, along);
-                t->SetLocalScale(part.size);
+                GameObject* go = nullptr;
+                {
+                    // Built asleep so the render components wake with their settings in place.
+                    World::NoWakeScope asleep(world);
+                    go = &world.CreateGameObject(PartName(hb), bones_[human]);
+                    go->SetLayer(gameObject().layer());
+                    t = &go->transform();
+                    const Quaternion along = length > 1e-5f ? FromToRotation(Vector3(0, 1, 0), axis / length)
+                                                            : QuaternionIdentity();
+                    t->SetLocalPositionAndRotation((p.start + p.end) * 0.5f, along);
+                    t->SetLocalScale(part.size);
+                    if (attachRenderers) AttachRenderers(*go, part);
+                }
+                if (!world.building()) world.Wake(*go);
             }
             part.bodyPart = t;
             if (t) parts_.push_back(part);

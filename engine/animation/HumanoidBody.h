@@ -5,7 +5,9 @@
 //   "Spine" under "Hips", ...), in HumanoidFactory's rest pose scaled to `height`.
 // - Each bone gets one shaped part: a child object "<Bone> Part" whose local pose and scale fit a
 //   unit primitive (a capsule 1 m tall and 1 m wide along its local Y, or a unit box) to the bone.
-//   parts() lists them with shape and colour so a renderer can give them meshes.
+//   parts() lists them with shape and colour. When the render components are registered (the
+//   render library is linked), each part object also gets a MeshFilter ("Capsule") and a
+//   MeshRenderer in its colour; found by name, so animation does not link render.
 // - An Animator on the same object is rebound once the bones exist.
 // - Built once: a body that already has a "Hips" child (a copy of a built body) is adopted as is.
 
@@ -39,6 +41,7 @@ public:
     Color trousersColor{0.2f, 0.2f, 0.25f, 1.0f}; ///< legs
     Color shoesColor{0.1f, 0.1f, 0.1f, 1.0f};     ///< feet and toes
     bool createParts = true;                      ///< false = bones only (no "<Bone> Part" objects)
+    bool attachRenderers = true;                  ///< parts get MeshFilter + MeshRenderer when registered
 
     HumanoidBody() { receivesFrameHooks_ = false; }
 

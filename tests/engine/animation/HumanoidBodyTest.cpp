@@ -3,10 +3,30 @@
 
 #include <string>
 
+#include "engine/scene/FieldTraits.h"
+
 #include "engine/scene/LevelManager.h"
 #include "tests/engine/animation/AnimatorFixture.h"
 
 namespace vorn::test {
+
+// Stand-ins registered under the render components' names (the render library is not linked here):
+// they record what they were given and whether that was in place when they woke.
+class MeshFilter : public Component {
+public:
+    std::string mesh;
+    std::string meshAtAwake;
+    void Awake() override { meshAtAwake = mesh; }
+};
+class MeshRenderer : public Behaviour {
+public:
+    Color color{1, 1, 1, 1};
+    Color colorAtEnable{0, 0, 0, 0};
+    void OnEnable() override { colorAtEnable = color; }
+};
+VORN_COMPONENT(MeshFilter, VORN_FIELD(mesh));
+VORN_COMPONENT(MeshRenderer, VORN_FIELD(color));
+
 namespace {
 
 int CountNamed(const Transform& t, const std::string& name) {
@@ -50,6 +70,15 @@ TEST(HumanoidBody, BuildsEveryBoneWithAShapedPartAndBindsTheAnimator) {
     EXPECT_NEAR(shin->size.x, 0.11f, 1e-4f);
     EXPECT_LT(Distance(shin->bodyPart->localPosition(), Vector3(0, -0.2f, 0)), 1e-4f);
     EXPECT_TRUE(NearlyEqual(shin->color, body.trousersColor));
+
+    // Every part carries a capsule mesh and a renderer in its colour, set before they woke.
+    for (const HumanoidPart& p : body.parts()) {
+        const auto* filter = p.bodyPart->GetComponent<MeshFilter>();
+        const auto* renderer = p.bodyPart->GetComponent<MeshRenderer>();
+        ASSERT_TRUE(filter && renderer) << HumanBodyBoneName(p.bone);
+        EXPECT_EQ(filter->meshAtAwake, "Capsule");
+        EXPECT_TRUE(NearlyEqual(renderer->colorAtEnable, p.color));
+    }
 
     // Standing at rest: the head near 1.6 m, the ankles 8 cm up.
     EXPECT_NEAR(a.GetBoneTransform(HumanBodyBones::LeftFoot)->position().y, 0.08f, 1e-3f);
