@@ -13,10 +13,12 @@
 //   3. per layer with the IK pass, from the lowest: OnAnimatorIK(layer) on the object's enabled
 //      behaviours, then the goals they set are solved into the pose;
 //   4. the pose is written to the bone transforms;
-//   5. animation events call the VORN_METHOD of that name on the object's components.
+//   5. animation events call the VORN_METHOD of that name on every live component of the object
+//      that has one (switched-off behaviours too); none -> one error naming event, clip and object.
 // - Switched off (set_enabled(false)): nothing advances, the bones stay where they were left.
 // - Parameter names are looked up by hash: no allocation per call. Unknown names and wrong types log
 //   one warning per name.
+// - The character's object is assumed unscaled for IK and bone poses (root motion follows its scale).
 // - IK goals, look-at and the body position are world space; they are reset to the animated pose
 //   (zero weights) at the start of each IK pass, so hooks set them every pass.
 
@@ -86,7 +88,7 @@ public:
     void ResetTrigger(std::string_view name);
     /// Whether the controller has a parameter of that name (any type).
     bool HasParameter(std::string_view name) const;
-    // By hash id (StringToHash); -1-style unknown ids are ignored like unknown names.
+    // By hash id (StringToHash); unknown ids and wrong types are ignored (reads give 0 / false).
     float GetFloat(int id) const;
     void SetFloat(int id, float value);
     bool GetBool(int id) const;
