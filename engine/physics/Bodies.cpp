@@ -312,7 +312,7 @@ void PhysicsWorld::SetLinearVelocity(BodyId id, const glm::vec3& v) {
     BodySlot* b = impl_->Body(id, "SetLinearVelocity");
     if (!b || !detail::CheckVec("SetLinearVelocity", "velocity", v, kPhysicsMaxValue)) return;
     if (b->motion() != Motion::Dynamic) return;
-    b->rigid->setLinearVelocity(ToBt(v));
+    b->rigid->setLinearVelocity(ToBt(v) * detail::Factor(b->freezePosition)); // frozen axes stay still
     b->rigid->activate(true);
 }
 
@@ -320,7 +320,7 @@ void PhysicsWorld::SetAngularVelocity(BodyId id, const glm::vec3& v) {
     BodySlot* b = impl_->Body(id, "SetAngularVelocity");
     if (!b || !detail::CheckVec("SetAngularVelocity", "angular velocity", v, kPhysicsMaxValue)) return;
     if (b->motion() != Motion::Dynamic) return;
-    b->rigid->setAngularVelocity(ToBt(v));
+    b->rigid->setAngularVelocity(ToBt(v) * detail::Factor(b->freezeRotation));
     b->rigid->activate(true);
 }
 

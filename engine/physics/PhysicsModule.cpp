@@ -155,7 +155,7 @@ void PhysicsModule::Add(Rigidbody& rb) {
     std::vector<Collider*> colliders;
     rb.gameObject().GetComponentsInChildren(colliders);
     for (Collider* c : colliders)
-        if (c->module_ == this && c->attachedRigidbody() == &rb) Reattach(*c);
+        if (c->module_ == this && OwnerOf(*c) == &rb) Reattach(*c);
 }
 
 void PhysicsModule::Remove(Rigidbody& rb) {
@@ -205,10 +205,16 @@ void PhysicsModule::Detach(Collider& c) {
     c.shape_ = -1;
 }
 
+Rigidbody* PhysicsModule::OwnerOf(const Collider& c) const {
+    // The nearest simulated body up the hierarchy (one being removed no longer counts).
+    for (const Transform* t = &c.transform(); t; t = t->parent())
+        if (Rigidbody* rb = t->gameObject().GetComponent<Rigidbody>(); rb && rb->module_ == this) return rb;
+    return nullptr;
+}
+
 void PhysicsModule::Reattach(Collider& c) {
     if (c.module_ != this) return;
-    Rigidbody* rb = c.attachedRigidbody();
-    if (rb && rb->module_ != this) rb = nullptr; // not simulated: the collider waits for it
+    Rigidbody* rb = OwnerOf(c);
     const bool wanted = c.IsAlive() && c.isActiveAndEnabled();
     Transform& t = c.transform();
     ShapeDesc shape;
@@ -221,10 +227,6 @@ void PhysicsModule::Reattach(Collider& c) {
     }
     shape.isTrigger = c.isTrigger;
     shape.userData = UserDataOf(c);
-    if (c.attachedRigidbody() && !rb) { // its body exists but is not simulated yet
-        Detach(c);
-        return;
-    }
     if (rb) {
         if (!world_->Exists(rb->body_)) {
             Detach(c);
@@ -325,8 +327,7 @@ void PhysicsModule::SyncTransforms() {
         const std::uint32_t v = t.poseVersion();
         if (v == c.syncedPose_) continue;
         c.syncedPose_ = v;
-        Rigidbody* rb = c.attachedRigidbody();
-        if (rb && rb->module_ != this) rb = nullptr;
+        Rigidbody* rb = OwnerOf(c);
         if (rb != c.owner_ || !Near(AbsScale(t), c.bakedScale_)) {
             Reattach(c); // re-parented or re-scaled
             continue;

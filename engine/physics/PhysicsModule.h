@@ -86,6 +86,7 @@ private:
     void SyncJointsAndWheels();
     void WriteBack();
     void Detach(Collider& collider);
+    Rigidbody* OwnerOf(const Collider& collider) const;
     void AdoptExisting(Engine& engine);
 
     Engine* engine_ = nullptr;

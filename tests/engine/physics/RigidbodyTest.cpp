@@ -1,0 +1,154 @@
+#include "PhysicsScene.h"
+
+namespace vorn::test {
+namespace {
+
+TEST(Rigidbody, FallsLandsAndFollowsTheFixedStepLength) {
+    // Slow motion shortens the fixed step; the fall per simulated second must not change.
+    for (const float step : {0.02f, 0.005f}) {
+        SCOPED_TRACE(step);
+        PhysicsScene s;
+        s.engine.time().fixedDeltaTime = step;
+        s.Ground();
+        GameObject& box = s.Box("Box", {0, 3, 0}, {1, 1, 1});
+        Rigidbody& rb = s.Dynamic(box, 2.0f);
+        s.Seconds(0.5f);
+        // Free fall: 3 - g t^2 / 2, read from the transform the module wrote back.
+        EXPECT_NEAR(box.transform().position().y, 3.0f - 0.5f * 9.81f * 0.25f, 0.06f);
+        EXPECT_NEAR(rb.velocity().y, -9.81f * 0.5f, 0.1f);
+        s.Seconds(2.0f);
+        EXPECT_NEAR(box.transform().position().y, 0.5f, 0.03f);
+        EXPECT_LT(rb.speed(), 0.05f);
+        EXPECT_NEAR(rb.position().y, box.transform().position().y, 1e-4f);
+    }
+}
+
+TEST(Rigidbody, ScriptMovesTeleportAndEarlyVelocitiesAreKept) {
+    PhysicsScene s;
+    GameObject& ball = s.world().CreateGameObject("Ball");
+    ball.AddComponent<SphereCollider>();
+    Rigidbody& rb = s.Dynamic(ball);
+    rb.SetUseGravity(false);
+    rb.SetVelocity({1, 0, 0});
+    s.Steps(10);
+    EXPECT_NEAR(ball.transform().position().x, 0.2f, 1e-3f);
+    // A script sets the transform: the body continues from there with its velocity.
+    ball.transform().SetPosition({5, 2, 0});
+    s.Steps(5);
+    ExpectNear(ball.transform().position(), {5.1f, 2, 0}, 1e-3f);
+
+    // A body whose velocity is set before it exists (an earlier component's Awake) keeps it.
+    GameObject& late = s.world().CreateGameObject("Late");
+    late.SetActive(false);
+    Rigidbody& lateBody = late.AddComponent<Rigidbody>();
+    late.AddComponent<SphereCollider>();
+    lateBody.useGravity = false;
+    lateBody.SetVelocity({0, 0, 2});
+    late.SetActive(true);
+    s.Steps(5);
+    EXPECT_NEAR(late.transform().position().z, 0.2f, 1e-3f);
+}
+
+TEST(Rigidbody, KinematicMovePositionPushesAndIgnoresGravity) {
+    PhysicsScene s;
+    s.Ground();
+    GameObject& pusher = s.Box("Pusher", {0, 0.5f, 0}, {1, 1, 1});
+    Rigidbody& kin = s.Dynamic(pusher);
+    kin.SetIsKinematic(true);
+    GameObject& crate = s.Box("Crate", {1.2f, 0.5f, 0}, {1, 1, 1});
+    Rigidbody& crateBody = s.Dynamic(crate, 1.0f);
+    s.Steps(10);
+    EXPECT_NEAR(pusher.transform().position().y, 0.5f, 1e-5f);
+    for (int i = 1; i <= 50; ++i) {
+        kin.MovePosition({0.02f * i, 0.5f, 0});
+        s.Steps(1);
+        ASSERT_NEAR(pusher.transform().position().x, 0.02f * i, 1e-4f);
+    }
+    EXPECT_GT(crate.transform().position().x, 1.0f + 0.9f); // pushed ahead of the pusher
+    EXPECT_GE(crateBody.position().x - pusher.transform().position().x, 0.95f);
+    kin.MoveRotation(Euler(0, 90, 0));
+    s.Steps(1);
+    EXPECT_NEAR(Angle(pusher.transform().rotation(), Euler(0, 90, 0)), 0.0f, 0.1f);
+}
+
+TEST(Rigidbody, FreezeConstraintsHoldTheirAxes) {
+    const struct {
+        int flags;
+        Vector3 moves; ///< 1 where the position may change
+    } cases[] = {
+        {RigidbodyConstraints::None, {1, 1, 1}},
+        {RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezeRotation, {0, 1, 1}},
+        {RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezePositionZ, {1, 0, 0}},
+        {RigidbodyConstraints::FreezeAll, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        PhysicsScene s;
+        GameObject& o = s.Box("Body", {0, 5, 0}, {1, 1, 1});
+        Rigidbody& rb = s.Dynamic(o);
+        rb.SetConstraints(c.flags);
+        rb.SetVelocity({2, 0, 2});
+        rb.SetAngularVelocity({3, 3, 3});
+        s.Steps(25);
+        const Vector3 p = o.transform().position();
+        EXPECT_EQ(std::fabs(p.x) > 0.5f, c.moves.x > 0);
+        EXPECT_EQ(std::fabs(p.y - 5) > 0.5f, c.moves.y > 0);
+        EXPECT_EQ(std::fabs(p.z) > 0.5f, c.moves.z > 0);
+        if (c.flags & RigidbodyConstraints::FreezeRotation) {
+            EXPECT_NEAR(Angle(o.transform().rotation(), QuaternionIdentity()), 0.0f, 0.01f);
+        }
+    }
+}
+
+TEST(Rigidbody, ChildCollidersFormOneCompoundAndLeaveWithTheirBody) {
+    PhysicsScene s;
+    s.Ground();
+    GameObject& root = s.world().CreateGameObject("Cart");
+    root.transform().SetPosition({0, 2, 0});
+    Rigidbody& rb = s.Dynamic(root, 5.0f);
+    GameObject& left = s.Box("Left", {-1, 2, 0}, {0.5f, 0.5f, 0.5f}, &root.transform());
+    GameObject& right = s.Box("Right", {1, 2, 0}, {0.5f, 0.5f, 0.5f}, &root.transform());
+    auto& leftCollider = *left.GetComponent<Collider>();
+    EXPECT_EQ(leftCollider.attachedRigidbody(), &rb);
+    EXPECT_EQ(leftCollider.bodyId(), rb.bodyId());
+    s.Seconds(1.5f);
+    // Both feet rest on the ground; the root sits between them, level.
+    EXPECT_NEAR(root.transform().position().y, 0.25f, 0.03f);
+    EXPECT_NEAR(right.transform().position().x - left.transform().position().x, 2.0f, 1e-3f);
+    EXPECT_NEAR(Angle(root.transform().rotation(), QuaternionIdentity()), 0.0f, 1.0f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({1, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, right.GetComponent<Collider>());
+    EXPECT_EQ(hit.rigidbody(), &rb);
+    EXPECT_NEAR(hit.point.y, 0.5f, 0.03f);
+
+    // Without the body the child colliders become static and stay where they are.
+    s.world().DestroyImmediate(rb);
+    EXPECT_EQ(leftCollider.attachedRigidbody(), nullptr);
+    ASSERT_TRUE(Physics::Raycast({-1, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, &leftCollider);
+    EXPECT_EQ(hit.rigidbody(), nullptr);
+    // Switched off, a collider is out of the world.
+    leftCollider.SetEnabled(false);
+    ASSERT_TRUE(Physics::Raycast({-1, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.gameObject()->name, "Ground");
+}
+
+TEST(Rigidbody, LayerChangesRefilterContacts) {
+    PhysicsScene s;
+    s.physics.SetLayerCollision(0, 9, false);
+    s.Ground();
+    GameObject& box = s.Box("Box", {0, 1, 0}, {1, 1, 1});
+    box.SetLayer(9);
+    s.Dynamic(box);
+    s.Seconds(0.5f);
+    EXPECT_LT(box.transform().position().y, 0.0f); // fell through the ground
+    box.transform().SetPosition({0, 1, 0});
+    box.GetComponent<Rigidbody>()->SetVelocity({0, 0, 0});
+    box.SetLayer(0);
+    s.Seconds(1.0f);
+    EXPECT_NEAR(box.transform().position().y, 0.5f, 0.03f);
+}
+
+} // namespace
+} // namespace vorn::test
