@@ -2,7 +2,7 @@
 // foot-placement switches.
 
 #include "engine/animation/Animator.h"
-#include "engine/audio/Audio.h"
+#include "engine/audio/AudioComponents.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
@@ -114,11 +114,7 @@ void ThirdPersonController::FootstepsTimer() {
         // An entry without clips still counts as the step: the timer restarts silently.
         if (!entry.AudioClips.empty()) {
             const int pick = Random::Range(0, static_cast<int>(entry.AudioClips.size()));
-#if __has_include("engine/audio/AudioSource.h")
             AudioS->PlayOneShot(entry.AudioClips[static_cast<size_t>(pick)]);
-#else
-            (void)pick;
-#endif
         }
         currentFootstepTime = 0;
     }

@@ -1,7 +1,7 @@
 // ThirdPersonController start-up: finds its parts and creates its three hidden children.
 
 #include "engine/animation/Animator.h"
-#include "engine/audio/Audio.h"
+#include "engine/audio/AudioComponents.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
@@ -25,9 +25,7 @@ void ThirdPersonController::StartThirdPersonController() {
     Game = world.FindObjectOfType<GameManagerAndUI>();
     anim = GetComponent<Animator>();
     rb = GetComponent<Rigidbody>();
-#if __has_include("engine/audio/AudioSource.h")
     AudioS = GetComponent<AudioSource>();
-#endif
     WeaponPositions = PivotWeapons ? PivotWeapons->GetComponent<WeaponAimRotationCenter>() : nullptr;
     WeaponID = -1;
     WeaponLayer = LayerMask::GetMask({"Default", "Terrain", "Vehicle Mesh Collider", "Walls", "Weapon"});

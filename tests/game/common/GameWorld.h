@@ -1,0 +1,205 @@
+#pragma once
+// GameWorld: a headless engine with every module a gameplay test needs (physics, animation, UI,
+// audio silent, render off), scripted devices, and helpers to build a course and the player.
+//
+// Input reaches gameplay through the VornInput facade. `input()` is the facade's table (a
+// VornInputSystem that never refreshes itself): tests hold and press buttons and set axes; a
+// press lasts one frame. Engine-level inputs (the mouse wheel) go through `device`.
+
+#include <string>
+
+#include "engine/animation/AnimationModule.h"
+#include "engine/animation/Animator.h"
+#include "engine/animation/HumanoidBody.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/audio/AudioModule.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderModule.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/UiModule.h"
+#include "game/camera/CamPivotController.h"
+#include "game/character/ThirdPersonController.h"
+#include "game/input/VornInput.h"
+#include "game/input/VornInputSystem.h"
+
+namespace vorn::test {
+
+/// The facade's table, written by tests. Presses and releases last one frame.
+class InputTable {
+public:
+    using Buttons = VORN_INPUT_SYSTEM::Buttons;
+
+    explicit InputTable(VornInputSystem& table) : t_(table) {}
+
+    void SetAxes(float horizontal, float vertical) {
+        t_.MoveHorizontal = horizontal;
+        t_.MoveVertical = vertical;
+    }
+    /// Goes down in the next frame and stays held.
+    void Press(Buttons b) {
+        Flags f = Of(b);
+        *f.down = true;
+        *f.held = true;
+    }
+    /// Goes up in the next frame.
+    void Release(Buttons b) {
+        Flags f = Of(b);
+        *f.held = false;
+        *f.up = true;
+    }
+    /// Down and up around the next frame (pressed, not held).
+    void Tap(Buttons b) { *Of(b).down = true; }
+    void Hold(Buttons b, bool held) { *Of(b).held = held; }
+    /// Ends the one-frame edges (after each frame).
+    void ClearEdges() {
+        for (int i = 0; i <= static_cast<int>(Buttons::NextWeaponButton); ++i) {
+            Flags f = Of(static_cast<Buttons>(i));
+            *f.down = false;
+            *f.up = false;
+        }
+    }
+
+private:
+    struct Flags {
+        bool* held;
+        bool* down;
+        bool* up;
+    };
+    Flags Of(Buttons b) {
+        switch (b) {
+        case Buttons::ShotButton:
+            return {&t_.PressedShooting, &t_.PressedShootingDown, &t_.PressedShootingUp};
+        case Buttons::AmingButton:
+            return {&t_.PressedAiming, &t_.PressedAimingDown, &t_.PressedAimingUp};
+        case Buttons::JumpButton:
+            return {&t_.PressedJump, &t_.PressedJumpDown, &t_.PressedJumpUp};
+        case Buttons::RunButton:
+            return {&t_.PressedRun, &t_.PressedRunDown, &t_.PressedRunUp};
+        case Buttons::RollButton:
+            return {&t_.PressedRoll, &t_.PressedRollDown, &t_.PressedRollUp};
+        case Buttons::CrouchButton:
+            return {&t_.PressedCrouch, &t_.PressedCrouchDown, &t_.PressedCrouchUp};
+        case Buttons::ReloadButton:
+            return {&t_.PressedReload, &t_.PressedReloadDown, &t_.PressedReloadUp};
+        case Buttons::PickupButton:
+            return {&t_.PressedPickupWeapon, &t_.PressedPickupWeaponDown, &t_.PressedPickupWeaponUp};
+        case Buttons::EnterVehicleButton:
+            return {&t_.PressedEnterVehicle, &t_.PressedEnterVehicleDown, &t_.PressedEnterVehicleUp};
+        case Buttons::PreviousWeaponButton:
+            return {&t_.PressedPreviousWeapon, &t_.PressedPreviousWeaponDown, &t_.PressedPreviousWeaponUp};
+        case Buttons::NextWeaponButton:
+            return {&t_.PressedNextWeapon, &t_.PressedNextWeaponDown, &t_.PressedNextWeaponUp};
+        }
+        return {&scratch_, &scratch_, &scratch_};
+    }
+    VornInputSystem& t_;
+    bool scratch_ = false;
+};
+
+class GameWorld {
+public:
+    static constexpr float kFrame = 0.02f; ///< one frame = one physics step
+
+    GameWorld() : engine(EngineSettings{true, true}) {
+        engine.AddModule<PhysicsModule>(engine);
+        engine.AddModule<AnimationModule>(engine);
+        engine.AddModule<UiModule>(engine);
+        AudioSettings audio;
+        audio.backend = AudioBackend::Silent;
+        engine.AddModule<AudioModule>(engine, audio);
+        engine.AddModule<RenderModule>(engine);
+        engine.input().SetDevice(&device);
+
+        // The facade's table; its own refresh stays off so tests own every value.
+        GameObject& table = world().CreateGameObject("Input Table");
+        if (GameObject* controls = engine.levels().GetTemplate("TouchControls"))
+            world().Instantiate(*controls);
+        auto& system = table.AddComponent<VornInputSystem>();
+        system.set_enabled(false);
+        table_ = std::make_unique<InputTable>(system);
+        VORN_INPUT_SYSTEM::VornInput::InputButtons = &system;
+    }
+
+    World& world() { return engine.world(); }
+    InputTable& input() { return *table_; }
+
+    /// Runs `frames` frames of kFrame seconds; button edges last one frame.
+    void Tick(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            engine.Tick(kFrame);
+            table_->ClearEdges();
+        }
+    }
+    void Seconds(float s) { Tick(static_cast<int>(s / kFrame + 0.5f)); }
+
+    /// A static box collider with its top centre at `top` (before rotation about its centre).
+    GameObject& Box(const std::string& name, Vector3 centre, Vector3 size, const char* layer = "Terrain",
+                    Vector3 euler = Vector3(0, 0, 0)) {
+        GameObject& box = world().CreateGameObject(name);
+        box.SetLayer(LayerMask::NameToLayer(layer));
+        box.transform().SetPositionAndRotation(centre, Euler(euler));
+        box.AddComponent<BoxCollider>().SetSize(size);
+        return box;
+    }
+    /// Flat ground: top face at y = 0.
+    GameObject& Ground(float size = 80) {
+        return Box("Ground", Vector3(0, -0.5f, 0), Vector3(size, 1, size));
+    }
+
+    /// The orbit rig (switched off: tests keep the camera where they put it) and the camera.
+    Camera& SpawnCamera(float yaw = 0, Vector3 position = Vector3(0, 2, -4)) {
+        GameObject& rig = world().CreateGameObject("Camera Rig");
+        rig.AddComponent<CamPivotController>().set_enabled(false);
+        GameObject& cam = world().CreateGameObject("Main Camera");
+        cam.tag = "MainCamera";
+        cam.transform().SetPositionAndRotation(position, Euler(0, yaw, 0));
+        return cam.AddComponent<Camera>();
+    }
+
+    /// The player as the Player template builds it: humanoid body, animator, capsule, rigid body,
+    /// audio source and the controller.
+    ThirdPersonController& SpawnPlayer(Vector3 position = Vector3(0, 0, 0), float yaw = 0) {
+        GameObject& p = world().CreateGameObject("Player");
+        p.tag = "Player";
+        p.SetLayer(LayerMask::NameToLayer("Player"));
+        p.transform().SetPositionAndRotation(position, Euler(0, yaw, 0));
+        p.AddComponent<HumanoidBody>().createParts = false;
+        p.GetComponent<HumanoidBody>()->Build();
+        p.AddComponent<Animator>().SetController("Character");
+        auto& capsule = p.AddComponent<CapsuleCollider>();
+        capsule.SetCenter(Vector3(0, 0.9f, 0));
+        capsule.SetRadius(0.3f);
+        capsule.SetHeight(1.8f);
+        capsule.SetFriction(0);
+        auto& body = p.AddComponent<Rigidbody>();
+        body.SetMass(100);
+        body.SetConstraints(RigidbodyConstraints::FreezeRotation);
+        p.AddComponent<AudioSource>();
+        auto& c = p.AddComponent<ThirdPersonController>();
+        c.WhatIsGround = LayerMask::GetMask({"Default", "Terrain", "Walls"});
+        return c;
+    }
+
+    /// Ground and camera and player on it.
+    ThirdPersonController& FlatCourse(float cameraYaw = 0) {
+        Ground();
+        SpawnCamera(cameraYaw);
+        return SpawnPlayer();
+    }
+
+    Engine engine;
+    ScriptedInputDevice device;
+
+private:
+    std::unique_ptr<InputTable> table_;
+};
+
+/// Horizontal speed of the character's body, m/s.
+inline float HorizontalSpeed(const ThirdPersonController& c) {
+    const Vector3 v = c.GetComponent<Rigidbody>()->velocity();
+    return std::sqrt(v.x * v.x + v.z * v.z);
+}
+
+} // namespace vorn::test
