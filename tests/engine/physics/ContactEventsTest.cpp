@@ -1,0 +1,161 @@
+#include "PhysicsScene.h"
+
+namespace vorn::test {
+namespace {
+
+// A crate (its collider on a child object) falls on the ground, rests, and is lifted away.
+TEST(ContactEvents, EnterStayExitReachTheColliderAndTheBodyObjects) {
+    PhysicsScene s;
+    GameObject& ground = s.Ground();
+    auto& groundLog = ground.AddComponent<ContactLog>();
+    GameObject& crate = s.world().CreateGameObject("Crate");
+    crate.transform().SetPosition({0, 1, 0});
+    Rigidbody& rb = s.Dynamic(crate, 3.0f);
+    auto& crateLog = crate.AddComponent<ContactLog>();
+    GameObject& shell = s.Box("Shell", {0, 1, 0}, {1, 1, 1}, &crate.transform());
+    auto& shellLog = shell.AddComponent<ContactLog>();
+
+    s.Seconds(1.0f);
+    for (ContactLog* log : {&crateLog, &shellLog}) {
+        EXPECT_EQ(log->Count("CollisionEnter Ground"), 1);
+        EXPECT_GT(log->Count("CollisionStay Ground"), 10);
+        EXPECT_EQ(log->Count("CollisionExit Ground"), 0);
+    }
+    EXPECT_EQ(groundLog.Count("CollisionEnter Shell"), 1);
+    EXPECT_EQ(groundLog.calls.size(), crateLog.calls.size()); // once per pair and step, each side
+    // The ground's view: the other is the shell, on the crate's body, pushed up by the contact.
+    const Collision& c = groundLog.last;
+    EXPECT_EQ(c.collider, shell.GetComponent<Collider>());
+    EXPECT_EQ(c.rigidbody, &rb);
+    EXPECT_EQ(c.transform(), &crate.transform());
+    ASSERT_GT(c.contactCount, 0);
+    EXPECT_EQ(c.contactCount, int(c.contacts.size()));
+    EXPECT_EQ(c.contacts[0].thisCollider, ground.GetComponent<Collider>());
+    EXPECT_NEAR(c.contacts[0].normal.y, -1.0f, 1e-3f); // from the shell towards the ground
+    EXPECT_NEAR(crateLog.last.contacts[0].normal.y, 1.0f, 1e-3f);
+    EXPECT_NEAR(c.contacts[0].point.y, 0.0f, 0.02f);
+
+    // First touch: the ground sees the crate coming down at it.
+    GameObject& ball = s.world().CreateGameObject("Ball");
+    ball.transform().SetPosition({5, 1.0f, 0});
+    ball.AddComponent<SphereCollider>();
+    s.Dynamic(ball);
+    auto& ballLog = ball.AddComponent<ContactLog>();
+    for (int i = 0; i < 100 && ballLog.Count("CollisionEnter Ground") == 0; ++i)
+        s.Steps(1);
+    ASSERT_EQ(ballLog.Count("CollisionEnter Ground"), 1);
+    EXPECT_GT(ballLog.last.relativeVelocity.y, 2.0f); // the ground rises towards the falling ball
+
+    crate.transform().SetPosition({0, 5, 0});
+    s.Steps(2);
+    EXPECT_EQ(crateLog.Count("CollisionExit Ground"), 1);
+    EXPECT_EQ(shellLog.Count("CollisionExit Ground"), 1);
+    EXPECT_EQ(groundLog.Count("CollisionExit Shell"), 1);
+    EXPECT_EQ(crateLog.calls.back(), "CollisionExit Ground");
+}
+
+TEST(ContactEvents, TriggersReportEnterAndExitOnBothSides) {
+    PhysicsScene s;
+    GameObject& zone = s.Box("Zone", {0, 0, 0}, {2, 2, 2});
+    zone.GetComponent<Collider>()->SetIsTrigger(true);
+    auto& zoneLog = zone.AddComponent<ContactLog>();
+    GameObject& ball = s.world().CreateGameObject("Ball");
+    ball.transform().SetPosition({0, 3, 0});
+    ball.AddComponent<SphereCollider>().SetRadius(0.25f);
+    s.Dynamic(ball);
+    auto& ballLog = ball.AddComponent<ContactLog>();
+    s.Seconds(1.5f);
+    EXPECT_EQ(zoneLog.calls, (std::vector<std::string>{"TriggerEnter Ball", "TriggerExit Ball"}));
+    EXPECT_EQ(ballLog.calls, (std::vector<std::string>{"TriggerEnter Zone", "TriggerExit Zone"}));
+    EXPECT_LT(ball.transform().position().y, -1.0f); // fell straight through
+}
+
+// Destroys objects from inside the callbacks, as pick-ups and bullets do.
+class Destroyer : public Behaviour {
+public:
+    bool destroyOther = false;
+    int calls = 0;
+    void OnCollisionEnter(const Collision& c) override {
+        ++calls;
+        if (destroyOther) gameObject().world().DestroyImmediate(*c.gameObject());
+        gameObject().world().DestroyImmediate(gameObject());
+    }
+    void OnCollisionStay(const Collision&) override { ++calls; }
+    void OnTriggerEnter(Collider& other) override {
+        ++calls;
+        gameObject().world().DestroyImmediate(other.gameObject());
+    }
+};
+
+TEST(ContactEvents, CallbacksMayDestroyObjectsWhichThenHearNothing) {
+    PhysicsScene s;
+    GameObject& ground = s.Ground();
+    auto& groundLog = ground.AddComponent<ContactLog>();
+    // B rests on the ground; A falls on it and destroys itself and B from its callback.
+    GameObject& b = s.Box("B", {-2, 0.5f, 0}, {1, 1, 1});
+    s.Dynamic(b);
+    auto& bLog = b.AddComponent<ContactLog>();
+    s.Seconds(0.5f);
+    EXPECT_GT(groundLog.Count("CollisionStay B"), 5);
+    GameObject& a = s.Box("A", {-2, 3, 0}, {1, 1, 1});
+    s.Dynamic(a);
+    auto& killer = a.AddComponent<Destroyer>();
+    killer.destroyOther = true;
+    const Ref<GameObject> aRef = &a, bRef = &b;
+    const Ref<ContactLog> bLogRef = &bLog;
+    for (int i = 0; i < 100 && aRef; ++i)
+        s.Steps(1);
+    EXPECT_FALSE(aRef);
+    EXPECT_FALSE(bRef);
+    EXPECT_FALSE(bLogRef);
+    const int stays = groundLog.Count("CollisionStay B");
+    s.Seconds(0.5f);
+    EXPECT_EQ(groundLog.Count("CollisionStay B"), stays);
+    EXPECT_EQ(groundLog.Count("CollisionExit B"), 0);
+    EXPECT_EQ(groundLog.Count("CollisionEnter A"), 0); // A hit B, never the ground
+
+    // A trigger that destroys what enters it: the victim gets no exit and no more contacts.
+    GameObject& zone = s.Box("Zone", {4, 0.5f, 0}, {2, 1, 2});
+    zone.GetComponent<Collider>()->SetIsTrigger(true);
+    auto& eater = zone.AddComponent<Destroyer>();
+    GameObject& ball = s.world().CreateGameObject("Ball");
+    ball.transform().SetPosition({4, 2, 0});
+    ball.AddComponent<SphereCollider>();
+    s.Dynamic(ball);
+    auto& ballLog = ball.AddComponent<ContactLog>();
+    (void)ballLog;
+    const Ref<GameObject> ballRef = &ball;
+    s.Seconds(1.0f);
+    EXPECT_FALSE(ballRef);
+    EXPECT_EQ(eater.calls, 1);
+    EXPECT_EQ(groundLog.Count("CollisionEnter Ball"), 0);
+    s.engine.Tick(0.02f); // memory of the dead is reclaimed; nothing refers to it
+}
+
+TEST(ContactEvents, FastSmallBulletWithContinuousDetectionStopsAtAThinWall) {
+    const struct {
+        CollisionDetectionMode mode;
+        bool stopped;
+    } cases[] = {{CollisionDetectionMode::Discrete, false},
+                 {CollisionDetectionMode::Continuous, true},
+                 {CollisionDetectionMode::ContinuousDynamic, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        PhysicsScene s;
+        GameObject& wall = s.Box("Wall", {0, 1, 5}, {4, 4, 0.05f});
+        auto& wallLog = wall.AddComponent<ContactLog>();
+        GameObject& bullet = s.world().CreateGameObject("Bullet");
+        bullet.transform().SetPosition({0, 1, 0});
+        bullet.AddComponent<SphereCollider>().SetRadius(0.01f);
+        Rigidbody& rb = s.Dynamic(bullet, 0.01f);
+        rb.SetUseGravity(false);
+        rb.SetCollisionDetectionMode(c.mode);
+        rb.SetVelocity({0, 0, 400});
+        s.Steps(5);
+        EXPECT_EQ(bullet.transform().position().z < 5.0f, c.stopped) << bullet.transform().position().z;
+        EXPECT_EQ(wallLog.Count("CollisionEnter Bullet"), c.stopped ? 1 : 0);
+    }
+}
+
+} // namespace
+} // namespace vorn::test
