@@ -1,6 +1,7 @@
 #include "game/input/ButtonVirtual.h"
 
 #include "engine/core/Reflection.h"
+#include "engine/scene/FieldTraits.h"
 #include "engine/ui/Ui.h"
 
 namespace vorn {

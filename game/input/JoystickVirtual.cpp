@@ -2,6 +2,7 @@
 
 #include "engine/core/Reflection.h"
 #include "engine/input/Input.h"
+#include "engine/scene/FieldTraits.h"
 
 namespace vorn {
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Reflection.h"
 #include "engine/input/Input.h"
+#include "engine/scene/FieldTraits.h"
 #include "engine/ui/Ui.h"
 
 namespace vorn {

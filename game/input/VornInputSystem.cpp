@@ -6,6 +6,7 @@
 
 #include "engine/core/Reflection.h"
 #include "engine/input/Input.h"
+#include "engine/scene/FieldTraits.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/character/ThirdPersonController.h"

@@ -6,6 +6,7 @@
 
 #include "InputFixture.h"
 #include "engine/platform/Log.h"
+#include "game/input/MobileHUDAnimation.h"
 
 namespace vorn::test {
 namespace {
@@ -120,6 +121,7 @@ TEST(VornInputSystem, MoveAxesCountTheKeyboardAxisTwiceUntilTheStickMoves) {
         {0.5f, 0.4f, 0.9f}, {1.0f, 0.4f, 1.0f},  {0.0f, -0.4f, -0.4f},
     };
     InputWorld w;
+    w.Get<MobileHUDAnimation>("Touch Controls").set_enabled(false); // keep the stick's scale at 1
     const Rect stick = w.Get<RectTransform>("Joystick").screenRect();
     for (const Case& c : cases) {
         w.device.SetGamepadAxis(GamepadAxis::LeftX, c.keyboard);

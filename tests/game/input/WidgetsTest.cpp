@@ -9,6 +9,18 @@
 namespace vorn::test {
 namespace {
 
+TEST(TouchControls, EveryNamedWidgetTakesPressesAtItsCentre) {
+    InputWorld w;
+    const char* const names[] = {
+        "Joystick",       "ShotButton",           "AimingButton",     "JumpButton",   "RunButton",
+        "RightRunButton", "RollButton",           "CrouchButton",     "ReloadButton", "WeaponButton",
+        "VehicleButton",  "PreviousWeaponButton", "NextWeaponButton", "RightButton",  "LeftButton",
+        "ForwardButton",  "BackButton",           "BrakeButton"};
+    for (const char* name : names)
+        EXPECT_EQ(w.ui.Raycast(w.Centre(name)), &w.Get<Image>(name)) << name;
+    EXPECT_EQ(w.ui.Raycast({700.0f, 600.0f}), &w.Get<Image>("Touch"));
+}
+
 TEST(ButtonVirtual, EdgesLastUntilTheEndOfTheirFrame) {
     InputWorld w;
     ButtonVirtual& jump = w.Get<ButtonVirtual>("JumpButton");
@@ -44,6 +56,7 @@ TEST(ButtonVirtual, EdgesLastUntilTheEndOfTheirFrame) {
 
 TEST(JoystickVirtual, MapsThePointerOverItsBackgroundAndCentresOnRelease) {
     InputWorld w;
+    w.Get<MobileHUDAnimation>("Touch Controls").set_enabled(false); // keep the stick's scale at 1
     auto& background = w.Get<RectTransform>("Joystick");
     background.sizeDelta = {200.0f, 200.0f};
     JoystickVirtual& stick = w.Get<JoystickVirtual>("Joystick");
