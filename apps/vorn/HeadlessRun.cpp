@@ -1,5 +1,7 @@
 #include "apps/vorn/HeadlessRun.h"
 
+#include "apps/vorn/Modules.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +44,7 @@ std::string FormatSummary(const RunSummary& s) {
 
 int RunHeadless(const HeadlessOptions& options, RunSummary& summary) {
     Engine engine(EngineSettings{true, true});
+    AddGameModules(engine); // rendering off: the headless game draws nothing and spends nothing on it
     ScriptedInputDevice device;
     if (!options.inputScript.empty()) {
         std::string error = device.LoadScript(options.inputScript);

@@ -4,6 +4,7 @@
 
 #include "engine/platform/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Font.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
@@ -102,12 +103,29 @@ void RenderModule::Render(Engine& engine) {
     SyncDecals();
     renderer_->Update(engine.time().deltaTime);
     if (impl_->ui) DrawUi(impl_->ui->drawList());
+    if (mode_ == RenderMode::Window && Camera::allCameras().empty()) DrawNoCameraNotice();
     renderer_->Render();
     if (!screenshotPath_.empty()) {
         screenshotResult_ = renderer_->SaveScreenshot(screenshotPath_) ? 1 : 0;
         if (screenshotResult_ == 1) Log::Info("Screenshot written to " + screenshotPath_);
         screenshotPath_.clear();
     }
+}
+
+void RenderModule::DrawNoCameraNotice() {
+    // A level without a camera would show a black window; say why instead.
+    if (!impl_->font && !impl_->fontMissing) {
+        impl_->font = Font::Default();
+        impl_->fontMissing = !impl_->font;
+    }
+    if (!impl_->font) return;
+    const glm::vec2 size(renderer_->ScreenSize());
+    TextStyle style;
+    style.size = std::max(size.y / 20.0f, 12.0f);
+    style.color = Color{0.8f, 0.8f, 0.8f, 1.0f};
+    style.align = TextAlign::Center;
+    style.verticalAlign = TextVerticalAlign::Middle;
+    renderer_->DrawText(*impl_->font, "No cameras rendering", Rect{0, 0, size.x, size.y}, style);
 }
 
 void RenderModule::EndFrame(Engine& engine) {

@@ -10,7 +10,8 @@
 //
 // Per frame (not Off): mesh renderers, the sun, the sky and decals are synchronised (poses only when
 // they moved), every enabled camera draws by depth with its image effects (the camera object's
-// behaviours' OnRenderImage, in component order), then the UI draw list of the UiModule on top.
+// behaviours' OnRenderImage, in component order), then the UI draw list of the UiModule on top. A
+// window with no camera to draw says "No cameras rendering".
 // Add the UiModule before this module, so its draw list is current.
 
 #include <memory>
@@ -67,6 +68,7 @@ public:
 
 private:
     void ApplyScreen();
+    void DrawNoCameraNotice();
     void SyncCameras();
     void SyncMeshes();
     void SyncLighting();

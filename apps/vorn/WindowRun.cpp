@@ -1,0 +1,74 @@
+// The windowed game loop.
+
+#include "apps/vorn/WindowRun.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "apps/vorn/Modules.h"
+#include "engine/platform/Log.h"
+#include "engine/render/RenderModule.h"
+#include "engine/render/Screen.h"
+#include "engine/render/SdlInput.h"
+#include "engine/scene/Scene.h"
+
+namespace vorn {
+
+bool DisplayAvailable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+int RunWindow(const WindowOptions& options) {
+    Engine engine(EngineSettings{false, true});
+    RenderModuleSettings render;
+    render.mode = RenderMode::Window;
+    render.window.width = options.width;
+    render.window.height = options.height;
+    render.window.fullscreen = options.fullscreen;
+    render.window.vsync = options.vsync;
+    render.window.targetFrameRate = options.targetFrameRate;
+    AddGameModules(engine, render);
+    RenderModule& module = *engine.GetModule<RenderModule>();
+    Window* window = module.window();
+    if (!window) {
+        Log::Error("No window could be opened (see above)");
+        return 4;
+    }
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    engine.targetFrameRate = options.targetFrameRate;
+
+    SdlInputDevice device;
+    window->SetEventCallback([&](const SDL_Event& e) {
+        if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11)
+            window->SetFullscreen(!window->IsFullscreen());
+        device.HandleEvent(e);
+    });
+    engine.input().SetDevice(&device);
+    if (auto error = engine.levels().LoadLevel(options.level)) return 3;
+
+    float dt = 1.0f / 60.0f; // the first frame has no measured predecessor
+    for (int frame = 0;; ++frame) {
+        if (options.frames > 0 && frame >= options.frames) break;
+        device.SetViewport(window->Size(), {Screen::width(), Screen::height()});
+        if (!window->PumpEvents()) break;
+        SdlInputDevice::ApplyCursor();
+        if (!options.screenshot.empty() && frame + 1 == options.frames)
+            module.RequestScreenshot(options.screenshot);
+        engine.Tick(dt);
+        if (engine.quitRequested()) break;
+        // Present() in the render module's end of frame measured this frame; a hitch is capped by the engine.
+        if (window->DeltaTime() > 0.0f) dt = std::min(window->DeltaTime(), 0.25f);
+    }
+    engine.input().SetDevice(nullptr);
+    if (!options.screenshot.empty() && module.screenshotResult() != 1) {
+        Log::Error("Screenshot '" + options.screenshot + "' was not written");
+        return 5;
+    }
+    return 0;
+}
+
+} // namespace vorn

@@ -1,0 +1,25 @@
+#pragma once
+// The game in a window: SDL window and input, measured frame times, optional screenshot.
+
+#include <string>
+
+namespace vorn {
+
+struct WindowOptions {
+    std::string level = "Hub";
+    int frames = 0;         ///< frames to run; 0 = until the window closes or the game quits
+    std::string screenshot; ///< PNG written after `frames` frames (needs frames > 0)
+    int width = 1280;       ///< window client area, pixels
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    int targetFrameRate = -1; ///< when vsync is off; the game may change it (Engine::targetFrameRate)
+};
+
+/// Whether a display server is reachable (DISPLAY or WAYLAND_DISPLAY set).
+bool DisplayAvailable();
+
+/// Runs the game in a window. Returns a process exit code; 4 when no window could be opened.
+int RunWindow(const WindowOptions& options);
+
+} // namespace vorn

@@ -1,0 +1,120 @@
+// The game binary in a window under Xvfb: it opens, runs a few frames, writes a screenshot and exits.
+// Skipped cleanly when no X server can be had.
+
+#include "engine/render/XvfbServer.h"
+
+#include "engine/render/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Runs the game binary with `args` (and `env` added); returns its exit status, or -1.
+int RunGame(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        putenv(const_cast<char*>("ALSOFT_DRIVERS=null")); // no sound card in test machines: stay quiet
+        for (const std::string& e : env)
+            putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(VORN_GAME_BINARY));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VORN_GAME_BINARY, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class GameWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = vorn::testing::XvfbServer::Start(&whyNot_).release(); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_) GTEST_SKIP() << "no X server: " << whyNot_;
+        dir_ = fs::temp_directory_path() / ("vorn-window-test-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    static vorn::testing::XvfbServer* server_;
+    static std::string whyNot_;
+    fs::path dir_;
+};
+vorn::testing::XvfbServer* GameWindow::server_ = nullptr;
+std::string GameWindow::whyNot_;
+
+int DistinctColours(const Texture& t) {
+    std::set<std::uint32_t> colours;
+    const auto& px = t.Pixels();
+    for (size_t i = 0; i + 3 < px.size(); i += 4)
+        colours.insert(px[i] | px[i + 1] << 8 | px[i + 2] << 16);
+    return static_cast<int>(colours.size());
+}
+
+TEST_F(GameWindow, TheHubRunsAFewFramesAndItsScreenshotIsNotBlank) {
+    const fs::path shot = dir_ / "hub.png";
+    ASSERT_EQ(RunGame({"--level", "Hub", "--frames", "5", "--width", "480", "--height", "270", "--no-vsync",
+                       "--screenshot", shot.string()}),
+              0);
+    auto image = Texture::LoadPng(shot.string());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Width(), 480);
+    EXPECT_EQ(image->Height(), 270);
+    EXPECT_GT(DistinctColours(*image), 4) << "a blank picture";
+}
+
+TEST_F(GameWindow, ALevelIsDrawnThroughItsCamera) {
+    // A content tree of its own: one level with a camera looking at a red box under the sun.
+    const fs::path content = dir_ / "content";
+    fs::create_directories(content / "levels");
+    for (const char* file : {"input.json", "physics.json"})
+        if (fs::exists(fs::path(VORN_SOURCE_DIR) / "content" / file))
+            fs::copy_file(fs::path(VORN_SOURCE_DIR) / "content" / file, content / file);
+    std::ofstream(content / "levels" / "build.json") << R"({ "levels": ["Box"] })";
+    std::ofstream(content / "levels" / "Box.json") << R"({ "objects": [
+      { "name": "Camera", "tag": "MainCamera", "position": [0, 0, -3],
+        "components": [ { "type": "Camera", "clearFlags": "SolidColor", "backgroundColor": [0, 0, 0, 1] } ] },
+      { "name": "Sun", "rotation": [0, 0, 0], "components": [ { "type": "Light" } ] },
+      { "name": "Box", "components": [ { "type": "MeshFilter", "mesh": "Cube" },
+                                      { "type": "MeshRenderer", "color": [1, 0, 0, 1] } ] } ] })";
+    const fs::path shot = dir_ / "box.png";
+    ASSERT_EQ(RunGame({"--level", "Box", "--frames", "3", "--width", "320", "--height", "240", "--no-vsync",
+                       "--screenshot", shot.string()},
+                      {"VORN_CONTENT_DIR=" + content.string()}),
+              0);
+    auto image = Texture::LoadPng(shot.string());
+    ASSERT_NE(image, nullptr);
+    const glm::vec4 centre = image->GetPixel(160, 120);
+    EXPECT_GT(centre.x, 0.5f) << "the red box";
+    EXPECT_LT(centre.y, 0.2f);
+    EXPECT_LT(image->GetPixel(3, 3).x, 0.05f) << "the black background";
+}
+
+TEST_F(GameWindow, AScreenshotNeedsAFrameCount) {
+    EXPECT_EQ(RunGame({"--level", "Hub", "--screenshot", (dir_ / "x.png").string()}), 2);
+    EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+}
+
+} // namespace
+} // namespace vorn
