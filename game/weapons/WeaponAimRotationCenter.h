@@ -25,8 +25,11 @@ public:
     void StoreLocalTransform();
     /// Appends an entry (editor tools).
     void CreateWeaponPositionReference(const std::string& name);
-    /// Removes entry `index` (editor tools).
+    /// Removes entry `index` (editor tools); IDs of the others are kept.
     void RemoveWeaponPositionReference(int index);
+
+    /// Rest poses are the poses the weapon positions have at start.
+    void Start() override;
 };
 
 } // namespace vorn
