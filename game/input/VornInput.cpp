@@ -1,9 +1,44 @@
 #include "game/input/VornInput.h"
 
+#include <cstdint>
+#include <iterator>
+
 #include "engine/scene/Engine.h"
 #include "game/input/VornInputSystem.h"
 
 namespace vorn::VORN_INPUT_SYSTEM {
+
+namespace {
+
+using Flag = bool VornInputSystem::*;
+using S = VornInputSystem;
+
+/// Held, pressed and released flags of each member of Buttons, in its order.
+struct ButtonFlags {
+    Flag held, down, up;
+};
+constexpr ButtonFlags kButtonFlags[] = {
+    {&S::PressedShooting, &S::PressedShootingDown, &S::PressedShootingUp},
+    {&S::PressedAiming, &S::PressedAimingDown, &S::PressedAimingUp},
+    {&S::PressedJump, &S::PressedJumpDown, &S::PressedJumpUp},
+    {&S::PressedRun, &S::PressedRunDown, &S::PressedRunUp},
+    {&S::PressedRoll, &S::PressedRollDown, &S::PressedRollUp},
+    {&S::PressedCrouch, &S::PressedCrouchDown, &S::PressedCrouchUp},
+    {&S::PressedReload, &S::PressedReloadDown, &S::PressedReloadUp},
+    {&S::PressedPickupWeapon, &S::PressedPickupWeaponDown, &S::PressedPickupWeaponUp},
+    {&S::PressedEnterVehicle, &S::PressedEnterVehicleDown, &S::PressedEnterVehicleUp},
+    {&S::PressedPreviousWeapon, &S::PressedPreviousWeaponDown, &S::PressedPreviousWeaponUp},
+    {&S::PressedNextWeapon, &S::PressedNextWeaponDown, &S::PressedNextWeaponUp},
+};
+constexpr float VornInputSystem::*kAxes[] = {&S::MoveHorizontal, &S::MoveVertical, &S::RotateHorizontal,
+                                             &S::RotateVertical};
+
+const ButtonFlags* FlagsOf(Buttons button) {
+    const auto i = static_cast<std::int32_t>(button);
+    return i >= 0 && i < static_cast<std::int32_t>(std::size(kButtonFlags)) ? &kButtonFlags[i] : nullptr;
+}
+
+} // namespace
 
 Ref<VornInputSystem> VornInput::InputButtons;
 
@@ -13,110 +48,31 @@ void VornInput::GetVornInputInstance() {
     InputButtons = engine ? engine->world().FindObjectOfType<VornInputSystem>() : nullptr;
 }
 
+// An out-of-range member reads no field, so it answers false/0 even without an instance.
+
 float VornInput::GetAxis(Axis axis) {
     GetVornInputInstance();
-    const VornInputSystem& s = *InputButtons;
-    switch (axis) {
-    case Axis::MoveHorizontal:
-        return s.MoveHorizontal;
-    case Axis::MoveVertical:
-        return s.MoveVertical;
-    case Axis::RotateHorizontal:
-        return s.RotateHorizontal;
-    case Axis::RotateVertical:
-        return s.RotateVertical;
-    }
-    return 0.0f;
+    const auto i = static_cast<std::int32_t>(axis);
+    if (i < 0 || i >= static_cast<std::int32_t>(std::size(kAxes))) return 0.0f;
+    return (*InputButtons).*kAxes[i];
 }
 
 bool VornInput::GetButtonDown(Buttons Button) {
     GetVornInputInstance();
-    const VornInputSystem& s = *InputButtons;
-    switch (Button) {
-    case Buttons::ShotButton:
-        return s.PressedShootingDown;
-    case Buttons::AmingButton:
-        return s.PressedAimingDown;
-    case Buttons::JumpButton:
-        return s.PressedJumpDown;
-    case Buttons::RunButton:
-        return s.PressedRunDown;
-    case Buttons::RollButton:
-        return s.PressedRollDown;
-    case Buttons::CrouchButton:
-        return s.PressedCrouchDown;
-    case Buttons::ReloadButton:
-        return s.PressedReloadDown;
-    case Buttons::PickupButton:
-        return s.PressedPickupWeaponDown;
-    case Buttons::EnterVehicleButton:
-        return s.PressedEnterVehicleDown;
-    case Buttons::PreviousWeaponButton:
-        return s.PressedPreviousWeaponDown;
-    case Buttons::NextWeaponButton:
-        return s.PressedNextWeaponDown;
-    }
-    return false;
+    const ButtonFlags* f = FlagsOf(Button);
+    return f && (*InputButtons).*(f->down);
 }
 
 bool VornInput::GetButton(Buttons Button) {
     GetVornInputInstance();
-    const VornInputSystem& s = *InputButtons;
-    switch (Button) {
-    case Buttons::ShotButton:
-        return s.PressedShooting;
-    case Buttons::AmingButton:
-        return s.PressedAiming;
-    case Buttons::JumpButton:
-        return s.PressedJump;
-    case Buttons::RunButton:
-        return s.PressedRun;
-    case Buttons::RollButton:
-        return s.PressedRoll;
-    case Buttons::CrouchButton:
-        return s.PressedCrouch;
-    case Buttons::ReloadButton:
-        return s.PressedReload;
-    case Buttons::PickupButton:
-        return s.PressedPickupWeapon;
-    case Buttons::EnterVehicleButton:
-        return s.PressedEnterVehicle;
-    case Buttons::PreviousWeaponButton:
-        return s.PressedPreviousWeapon;
-    case Buttons::NextWeaponButton:
-        return s.PressedNextWeapon;
-    }
-    return false;
+    const ButtonFlags* f = FlagsOf(Button);
+    return f && (*InputButtons).*(f->held);
 }
 
 bool VornInput::GetButtonUp(Buttons Button) {
     GetVornInputInstance();
-    const VornInputSystem& s = *InputButtons;
-    switch (Button) {
-    case Buttons::ShotButton:
-        return s.PressedShootingUp;
-    case Buttons::AmingButton:
-        return s.PressedAimingUp;
-    case Buttons::JumpButton:
-        return s.PressedJumpUp;
-    case Buttons::RunButton:
-        return s.PressedRunUp;
-    case Buttons::RollButton:
-        return s.PressedRollUp;
-    case Buttons::CrouchButton:
-        return s.PressedCrouchUp;
-    case Buttons::ReloadButton:
-        return s.PressedReloadUp;
-    case Buttons::PickupButton:
-        return s.PressedPickupWeaponUp;
-    case Buttons::EnterVehicleButton:
-        return s.PressedEnterVehicleUp;
-    case Buttons::PreviousWeaponButton:
-        return s.PressedPreviousWeaponUp;
-    case Buttons::NextWeaponButton:
-        return s.PressedNextWeaponUp;
-    }
-    return false;
+    const ButtonFlags* f = FlagsOf(Button);
+    return f && (*InputButtons).*(f->up);
 }
 
 } // namespace vorn::VORN_INPUT_SYSTEM

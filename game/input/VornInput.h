@@ -6,9 +6,10 @@
 // - Every query first makes sure `InputButtons` refers to a live VornInputSystem: when the one held
 //   is gone (a level reload destroyed it) the first active one in the scene is taken, so the facade
 //   follows level loads without a reset.
-// - A member outside its enumeration answers false from the button queries and 0 from GetAxis.
-// - Without a VornInputSystem in the scene a query raises a MissingReferenceError (a content error:
-//   every playable scene holds one), which ends the caller's current hook.
+// - A member outside its enumeration answers false from the button queries and 0 from GetAxis,
+//   with or without an instance.
+// - Without a VornInputSystem in the scene a query of a valid member raises a MissingReferenceError
+//   (a content error: every playable scene holds one), which ends the caller's current hook.
 
 #include <cstdint>
 

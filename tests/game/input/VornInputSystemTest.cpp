@@ -307,6 +307,8 @@ TEST(VornInput, FollowsALevelReloadAndAnswersOutOfRangeMembersWithFalseAndZero) 
     // Without an input component in the scene a query is a missing reference.
     w.world().Clear();
     EXPECT_THROW(VornInput::GetButton(Buttons::JumpButton), MissingReferenceError);
+    EXPECT_THROW(VornInput::GetAxis(Axis::MoveVertical), MissingReferenceError);
+    EXPECT_FALSE(VornInput::GetButtonUp(static_cast<Buttons>(11)));
 }
 
 TEST(VornInputSystem, AMissingWidgetEndsTheLookupsWithOneNamedError) {
