@@ -6,6 +6,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Ui.h"
 #include "game/camera/CamPivotController.h"
 #include "game/character/ThirdPersonController.h"
 #include "game/flow/GameManagerAndUI.h"

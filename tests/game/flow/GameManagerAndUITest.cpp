@@ -50,6 +50,7 @@ struct ScratchContent {
 /// Holds the content root; a base listed before the scene, so it exists when the scene loads a level.
 struct ContentHolder {
     ScratchContent content;
+    fs::path projectContent; ///< the project's own content root
 };
 
 struct HudTest : ContentHolder, CamHudScene {
@@ -126,7 +127,6 @@ struct HudTest : ContentHolder, CamHudScene {
         Frames(1);
     }
 
-    fs::path projectContent; ///< the project's own content root
     MainThreadQueue queue{MainThreadQueue::DelayClock::Manual};
     std::shared_ptr<LocalAdNetwork> network;
     double draw = 0.9;
