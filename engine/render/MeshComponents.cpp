@@ -125,6 +125,7 @@ Material& MeshRenderer::material() {
     if (!default_) {
         default_ = std::make_shared<Material>(shader, gameObject().name);
         default_->SetColor("_Color", color);
+        ++version_;
     }
     return *default_;
 }

@@ -67,12 +67,17 @@ public:
     void SetColor(Color c);
     void SetShader(std::string name);
     void SetShadowCasting(bool on) { shadowCasting = on; }
-    /// The first material drawn (the default one when `materials` is empty); edits show next frame.
+    /// The first material drawn; edits show next frame. When `materials` is empty this makes the
+    /// renderer's own copy of the default material (renderers that never ask share one per shader
+    /// and colour, so they draw together).
     Material& material();
     void SetMaterial(std::shared_ptr<Material> m);
+    /// Whether material() made this renderer's own default material.
+    bool hasOwnMaterial() const { return default_ != nullptr; }
     /// World-space box of the mesh (a zero box at the position when there is none).
     Bounds bounds() const;
-    /// Grows on every change of the settings above, so the renderer knows to pick them up again.
+    /// Grows on every change of the settings above (SetColor, SetShader, SetMaterial, material()), so
+    /// the renderer knows to pick them up again; fields written directly are noticed as well.
     std::uint32_t version() const { return version_; }
     void MarkChanged() { ++version_; }
 

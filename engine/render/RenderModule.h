@@ -71,6 +71,7 @@ private:
     void DrawNoCameraNotice();
     void SyncCameras();
     void SyncMeshes();
+    std::shared_ptr<const Material> SharedDefault(const std::string& shader, Color color);
     void SyncLighting();
     void SyncDecals();
     void RunImageEffects(Camera& camera, const Texture& source, const Texture& destination);

@@ -33,6 +33,15 @@ void Merge(std::vector<Entry>& entries, std::vector<Entry>& scratch, const std::
 
 } // namespace
 
+std::shared_ptr<const Material> RenderModule::SharedDefault(const std::string& shader, Color color) {
+    for (const auto& m : impl_->sharedMaterials)
+        if (m.color == color && m.shader == shader) return m.material;
+    auto material = std::make_shared<Material>(shader, shader + " (shared)");
+    material->SetColor("_Color", color);
+    impl_->sharedMaterials.push_back({shader, color, material});
+    return material;
+}
+
 void RenderModule::SyncMeshes() {
     Impl& im = *impl_;
     const auto& registry = detail::Registry().meshRenderers;
@@ -76,26 +85,30 @@ void RenderModule::SyncMeshes() {
         e.mesh = mesh.get();
         e.filterVersion = filterVersion;
 
-        if (r.default_ && r.materials.empty() && !(e.color == r.color)) {
-            // `color` written directly as a field: the default material follows it.
-            r.default_->SetColor("_Color", r.color);
+        if (e.rendererVersion != 0 && r.materials.empty() &&
+            (!(e.color == r.color) || e.shader != r.shader)) {
+            // `color` or `shader` written directly as fields.
+            if (r.default_ && e.shader == r.shader) r.default_->SetColor("_Color", r.color);
+            if (r.default_ && e.shader != r.shader) r.default_.reset();
+            e.rendererVersion = 0;
         }
         if (e.rendererVersion != r.version()) {
             e.rendererVersion = r.version();
+            e.color = r.color;
+            e.shader = r.shader;
             im.materialScratch.clear();
             const int subMeshes = std::max(mesh->SubMeshCount(), 1);
+            const std::shared_ptr<const Material> fallback =
+                r.materials.empty() ? (r.default_ ? r.default_ : SharedDefault(r.shader, r.color)) : nullptr;
             for (int k = 0; k < subMeshes; ++k) {
                 if (!r.materials.empty())
                     im.materialScratch.push_back(
                         r.materials[std::min<std::size_t>(k, r.materials.size() - 1)]);
-                else {
-                    r.material(); // makes the default material
-                    im.materialScratch.push_back(r.default_);
-                }
+                else
+                    im.materialScratch.push_back(fallback);
             }
             renderer_->SetInstanceMaterials(e.handle, im.materialScratch);
         }
-        e.color = r.color;
         if (e.castShadows != r.shadowCasting || e.receiveShadows != r.receiveShadows || created) {
             e.castShadows = r.shadowCasting;
             e.receiveShadows = r.receiveShadows;

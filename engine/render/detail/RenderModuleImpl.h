@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -34,6 +35,7 @@ struct RenderModule::Impl {
         const Mesh* mesh = nullptr;
         int layer = -1;
         Color color;
+        std::string shader;
         bool castShadows = true;
         bool receiveShadows = true;
     };
@@ -42,6 +44,12 @@ struct RenderModule::Impl {
         Decal* decal = nullptr;
         DecalHandle handle;
         std::uint32_t poseVersion = 0;
+    };
+    /// Default materials shared by renderers of the same shader and colour.
+    struct SharedMaterial {
+        std::string shader;
+        Color color;
+        std::shared_ptr<const Material> material;
     };
     struct UiMaterialEntry {
         UiMaterial key;
@@ -55,6 +63,7 @@ struct RenderModule::Impl {
     std::vector<DecalEntry> decals, decalScratch;
     unsigned decalsVersion = ~0u;
     std::vector<std::shared_ptr<const Material>> materialScratch;
+    std::vector<SharedMaterial> sharedMaterials;
 
     unsigned environmentVersion = 0;
     std::shared_ptr<Material> sky;

@@ -170,6 +170,32 @@ TEST(MeshRenderers, FollowTheirObjectsIntoTheRenderer) {
     EXPECT_EQ(renderer.InstanceCount(), 0);
 }
 
+TEST(MeshRenderers, SameShaderAndColourDrawTogetherUntilOneAsksForItsOwnMaterial) {
+    RenderWorld w(RenderMode::Headless, 320, 240);
+    w.MakeCamera("Cam", {0, 0, -10});
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < 4; ++i) {
+        GameObject& go = w.world().CreateGameObject("Box");
+        go.transform().SetPosition({static_cast<float>(i) - 2, 0, 0});
+        go.AddComponent<MeshFilter>().SetMesh("Cube");
+        renderers.push_back(&go.AddComponent<MeshRenderer>());
+        renderers.back()->color = i < 3 ? ColorRed() : ColorGreen();
+    }
+    w.Tick();
+    Renderer& r = *w.module->renderer();
+    EXPECT_EQ(r.Stats().instancesDrawn, 4);
+    EXPECT_EQ(r.Stats().sceneBatches, 2) << "three red boxes in one batch, the green one in another";
+
+    renderers[3]->color = ColorRed(); // a field written directly
+    w.Tick();
+    EXPECT_EQ(r.Stats().sceneBatches, 1);
+
+    renderers[0]->material().SetColor("_Color", ColorBlue()); // its own copy: the others stay red
+    w.Tick();
+    EXPECT_EQ(r.Stats().sceneBatches, 2);
+    EXPECT_EQ(renderers[1]->material().GetColor("_Color"), ColorRed());
+}
+
 TEST(MeshRenderers, UnknownMeshNamesAreReportedOnceAndDrawNothing) {
     LogCapture log;
     RenderWorld w(RenderMode::Headless, 320, 240);
