@@ -24,8 +24,10 @@ TEST(HubLevel, InputFindsEveryWidget) {
           &input->RunButtonRight, &input->JumpButton, &input->CrouchButton, &input->RollButton,
           &input->PickWeaponButton, &input->EnterVehicleButton, &input->NextWeaponButton,
           &input->PreviousWeaponButton, &input->RightButton, &input->LeftButton, &input->ForwardButton,
-          &input->BackButton, &input->BrakeButton})
-        EXPECT_TRUE(*b) << "button " << index++;
+          &input->BackButton, &input->BrakeButton}) {
+        EXPECT_TRUE(*b) << "button " << index;
+        ++index;
+    }
     EXPECT_EQ(log.Count("VornInputSystem"), 0);
 }
 
