@@ -22,6 +22,13 @@ void ButtonVirtual::OnPointerUp(const PointerEventData&) {
     StartCoroutine(ClearUpAtFrameEnd());
 }
 
+void ButtonVirtual::OnDisable() {
+    IsPressed = false;
+    IsPressedVisual = false;
+    IsPressedDown = false;
+    IsPressedUp = false;
+}
+
 Routine ButtonVirtual::ClearDownAtFrameEnd() {
     co_await WaitForEndOfFrame{};
     IsPressedDown = false;

@@ -16,6 +16,8 @@ public:
 
     void OnPointerDown(const PointerEventData& event) override;
     void OnPointerUp(const PointerEventData& event) override;
+    /// A hidden button holds nothing: its release would never arrive and its clearing routines stop.
+    void OnDisable() override;
 
 private:
     Routine ClearDownAtFrameEnd();

@@ -32,6 +32,12 @@ void JoystickVirtual::OnPointerUp(const PointerEventData&) {
     JoystickImage->rectTransform().anchoredPosition = Vector2(0.0f);
 }
 
+void JoystickVirtual::OnDisable() {
+    IsPressed = false;
+    _inputVector = Vector3(0.0f);
+    if (JoystickImage) JoystickImage->rectTransform().anchoredPosition = Vector2(0.0f);
+}
+
 float JoystickVirtual::Horizontal() const {
     return _inputVector.x != 0.0f ? _inputVector.x : Input::GetAxis("Horizontal");
 }

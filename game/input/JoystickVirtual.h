@@ -29,6 +29,8 @@ public:
     void OnPointerDown(const PointerEventData& event) override;
     void OnDrag(const PointerEventData& event) override;
     void OnPointerUp(const PointerEventData& event) override;
+    /// A hidden stick is released: its deflection would otherwise stay.
+    void OnDisable() override;
 };
 
 } // namespace vorn

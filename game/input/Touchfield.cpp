@@ -17,6 +17,11 @@ void Touchfield::OnPointerUp(const PointerEventData&) {
     Pressed = false;
 }
 
+void Touchfield::OnDisable() {
+    Pressed = false;
+    TouchDistance = Vector2(0.0f);
+}
+
 void Touchfield::Update() {
     if (!Pressed) {
         TouchDistance = Vector2(0.0f);

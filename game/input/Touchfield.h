@@ -19,6 +19,8 @@ public:
     void OnPointerDown(const PointerEventData& event) override;
     void OnPointerUp(const PointerEventData& event) override;
     void Update() override;
+    /// A hidden area stops dragging, so a stale distance cannot keep turning the camera.
+    void OnDisable() override;
 };
 
 } // namespace vorn

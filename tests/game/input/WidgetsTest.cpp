@@ -116,6 +116,42 @@ TEST(Touchfield, FollowsTheMouseWhenPressedWithIt) {
     EXPECT_EQ(touch.TouchDistance, Vector2(0.0f));
 }
 
+TEST(TouchControls, HidingWidgetsWhileHeldReleasesThem) {
+    InputWorld w(true);
+    w.ShowAllButtons();
+    w.Get<MobileHUDAnimation>("Touch Controls").set_enabled(false);
+    w.Frames();
+    const Vector2 shot = w.Centre("ShotButton");
+    const Rect stick = w.Get<RectTransform>("Joystick").screenRect();
+    w.device.TouchDown(0, shot);
+    w.device.TouchDown(1, {stick.xMax() - 1.0f, stick.center().y}); // nearly full right
+    w.Frames();
+    w.device.TouchMove(0, shot + Vector2(10.0f, 0.0f));
+    w.Frames();
+    ASSERT_TRUE(VornInput::GetButton(Buttons::ShotButton));
+    ASSERT_FLOAT_EQ(VornInput::GetAxis(Axis::RotateHorizontal), 2.0f);
+    ASSERT_NEAR(VornInput::GetAxis(Axis::MoveHorizontal), 1.0f, 0.01f);
+
+    // Entering a vehicle swaps the on-foot panel away mid-press; the stick goes with the whole root.
+    GameObject& onFoot = w.Get("Buttons");
+    GameObject& root = w.Get("Touch Controls");
+    onFoot.SetActive(false);
+    root.SetActive(false);
+    w.Frames();
+    EXPECT_FALSE(VornInput::GetButton(Buttons::ShotButton));
+    EXPECT_EQ(VornInput::GetAxis(Axis::RotateHorizontal), 0.0f);
+    EXPECT_EQ(VornInput::GetAxis(Axis::MoveHorizontal), 0.0f);
+    w.FingerUp(0);
+    w.FingerUp(1);
+    w.Frames();
+    root.SetActive(true);
+    onFoot.SetActive(true);
+    w.Frames(3);
+    EXPECT_FALSE(VornInput::GetButton(Buttons::ShotButton) || VornInput::GetButtonDown(Buttons::ShotButton) ||
+                 VornInput::GetButtonUp(Buttons::ShotButton));
+    EXPECT_EQ(VornInput::GetAxis(Axis::RotateHorizontal), 0.0f);
+}
+
 TEST(MobileHUDAnimation, EasesInUnscaledTime) {
     InputWorld w;
     auto& hud = w.Get<MobileHUDAnimation>("Touch Controls");
