@@ -80,7 +80,8 @@ protected:
 private:
     friend class PhysicsModule;
     PhysicsModule* module_ = nullptr;
-    Rigidbody* owner_ = nullptr; ///< body the shape sits in; null = own static body
+    Rigidbody* owner_ = nullptr;            ///< body the shape sits in; null = own static body
+    const Transform* parentSeen_ = nullptr; ///< parent when the owner was last looked up
     BodyId body_;
     int shape_ = -1;
     uint32_t syncedPose_ = 0;

@@ -39,7 +39,7 @@ void PhysicsModule::Events::Deliver(const Entry& entry, Collider& self, Collider
         Collision& c = collision_;
         const CollisionEvent& e = entry.event;
         c.collider = &other;
-        c.rigidbody = other.attachedRigidbody();
+        c.rigidbody = other.owner_;
         c.relativeVelocity = sideA ? -e.relativeVelocity : e.relativeVelocity;
         c.impulse = sideA ? e.impulse : -e.impulse;
         c.contacts.clear();
@@ -51,7 +51,7 @@ void PhysicsModule::Events::Deliver(const Entry& entry, Collider& self, Collider
         c.contactCount = int(c.contacts.size());
     }
     GameObject& object = self.gameObject();
-    Rigidbody* body = self.attachedRigidbody();
+    Rigidbody* body = self.owner_;
     Ref<GameObject> bodyObject = body ? &body->gameObject() : nullptr;
     Ref<Collider> otherRef = &other;
     Send(object, entry, other);

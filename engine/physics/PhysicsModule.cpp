@@ -30,7 +30,7 @@ bool Near(const Vector3& a, const Vector3& b) {
 }
 
 bool Near(const Quaternion& a, const Quaternion& b) {
-    return std::fabs(glm::dot(a, b)) > 1.0f - 1e-7f;
+    return std::fabs(glm::dot(a, b)) > 1.0f - 2e-7f; // within about 0.07 degrees
 }
 
 Vector3 AbsScale(const Transform& t) {
@@ -221,6 +221,7 @@ void PhysicsModule::Reattach(Collider& c) {
     c.bakedScale_ = AbsScale(t);
     const bool built = wanted && c.BuildShape(shape, c.bakedScale_);
     c.syncedPose_ = t.poseVersion();
+    c.parentSeen_ = t.parent();
     if (!built) {
         Detach(c);
         return;
@@ -327,7 +328,12 @@ void PhysicsModule::SyncTransforms() {
         const std::uint32_t v = t.poseVersion();
         if (v == c.syncedPose_) continue;
         c.syncedPose_ = v;
-        Rigidbody* rb = OwnerOf(c);
+        // The owner changes only with the hierarchy: look again when the object changed parent.
+        Rigidbody* rb = c.owner_;
+        if (t.parent() != c.parentSeen_) {
+            c.parentSeen_ = t.parent();
+            rb = OwnerOf(c);
+        }
         if (rb != c.owner_ || !Near(AbsScale(t), c.bakedScale_)) {
             Reattach(c); // re-parented or re-scaled
             continue;
@@ -337,6 +343,7 @@ void PhysicsModule::SyncTransforms() {
             world_->SetPose(c.body_, t.position(), t.rotation());
             continue;
         }
+        if (&rb->transform() == &t) continue; // on the body's own object: cannot move inside it
         const Transform& bt = rb->transform();
         const Quaternion inv = glm::inverse(bt.rotation());
         if (!Near(inv * (t.position() - bt.position()), c.localPosition_) ||

@@ -58,6 +58,88 @@ btVector3 WorldNormal(const btCollisionObject* o, const btVector3& n, bool inWor
 // on large boxes such as floors; the GJK cast is exact to within a millimetre.
 constexpr unsigned kRayFlags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
 
+// Exact ray against a box in `frame`: entry fraction and world normal. A ray starting inside misses.
+bool SlabHit(const btTransform& frame, const btVector3& half, const btVector3& from, const btVector3& to,
+             btScalar& fraction, btVector3& normal) {
+    const btTransform inv = frame.inverse();
+    const btVector3 a = inv * from, d = inv * to - a;
+    btScalar enter = 0, exit = 1;
+    int axis = -1;
+    btScalar sign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (btFabs(d[i]) < btScalar(1e-12)) {
+            if (a[i] < -half[i] || a[i] > half[i]) return false;
+            continue;
+        }
+        btScalar t0 = (-half[i] - a[i]) / d[i], t1 = (half[i] - a[i]) / d[i];
+        btScalar s = -1;
+        if (t0 > t1) std::swap(t0, t1), s = 1;
+        if (t0 > enter) enter = t0, axis = i, sign = s;
+        exit = std::min(exit, t1);
+        if (enter > exit) return false;
+    }
+    if (axis < 0) return false;
+    btVector3 n(0, 0, 0);
+    n[axis] = sign;
+    fraction = enter;
+    normal = frame.getBasis() * n;
+    return true;
+}
+
+// Exact ray against a sphere; a ray starting inside misses.
+bool SphereHit(const btVector3& center, btScalar radius, const btVector3& from, const btVector3& to,
+               btScalar& fraction, btVector3& normal) {
+    const btVector3 d = to - from, m = from - center;
+    const btScalar a = d.dot(d), b = m.dot(d), c = m.dot(m) - radius * radius;
+    if (c <= 0 || a <= 0) return false;
+    const btScalar disc = b * b - a * c;
+    if (disc < 0) return false;
+    const btScalar t = (-b - btSqrt(disc)) / a;
+    if (t < 0 || t > 1) return false;
+    fraction = t;
+    normal = (m + d * t).normalized();
+    return true;
+}
+
+// Exact ray against a capsule (segment p0-p1, radius r); a ray starting inside misses.
+bool CapsuleHit(const btVector3& p0, const btVector3& p1, btScalar r, const btVector3& from,
+                const btVector3& to, btScalar& fraction, btVector3& normal) {
+    const btVector3 axis = p1 - p0;
+    const btScalar len = axis.length();
+    if (len < btScalar(1e-9)) return SphereHit(p0, r, from, to, fraction, normal);
+    const btVector3 u = axis / len, d = to - from, m = from - p0;
+    // Starting inside: nearest point of the segment within r.
+    const btScalar s0 = std::clamp(m.dot(u), btScalar(0), len);
+    if ((m - u * s0).length2() <= r * r) return false;
+    bool hit = false;
+    btScalar best = 2;
+    const btVector3 dp = d - u * d.dot(u), mp = m - u * m.dot(u);
+    const btScalar a = dp.dot(dp), b = mp.dot(dp), c = mp.dot(mp) - r * r;
+    if (a > btScalar(1e-12)) {
+        const btScalar disc = b * b - a * c;
+        if (disc >= 0) {
+            const btScalar t = (-b - btSqrt(disc)) / a;
+            const btScalar along = (m + d * t).dot(u);
+            if (t >= 0 && t <= 1 && along >= 0 && along <= len) {
+                best = t;
+                normal = (mp + dp * t).normalized();
+                hit = true;
+            }
+        }
+    }
+    for (const btVector3& cap : {p0, p1}) {
+        btScalar t;
+        btVector3 n;
+        if (SphereHit(cap, r, from, to, t, n) && t < best) {
+            best = t;
+            normal = n;
+            hit = true;
+        }
+    }
+    if (hit) fraction = best;
+    return hit;
+}
+
 // The GJK cast still tilts normals of very large boxes by about a degree. A box hit is redone as an
 // exact slab test in the box's frame; where the slab test misses, Bullet's answer stands.
 void RefineBoxHit(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* info,
@@ -73,29 +155,94 @@ void RefineBoxHit(const btCollisionObject* o, const btCollisionWorld::LocalShape
         frame = frame * compound->getChildTransform(child);
     }
     if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return;
-    const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-    const btTransform inv = frame.inverse();
-    const btVector3 a = inv * from, d = inv * to - a;
-    btScalar enter = 0, exit = 1;
-    int axis = -1;
-    btScalar sign = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (btFabs(d[i]) < btScalar(1e-12)) {
-            if (a[i] < -half[i] || a[i] > half[i]) return;
-            continue;
-        }
-        btScalar t0 = (-half[i] - a[i]) / d[i], t1 = (half[i] - a[i]) / d[i];
-        btScalar s = -1;
-        if (t0 > t1) std::swap(t0, t1), s = 1;
-        if (t0 > enter) enter = t0, axis = i, sign = s;
-        exit = std::min(exit, t1);
-        if (enter > exit) return;
+    btScalar f;
+    btVector3 n;
+    if (!SlabHit(frame, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), from, to, f, n))
+        return;
+    fraction = f;
+    normal = n;
+}
+
+// Walks the broadphase like Bullet's own ray test, but answers boxes, spheres and capsules (alone or as
+// compound children) exactly and without the GJK cast, which costs tens of microseconds per ray.
+struct FastRay : btBroadphaseRayCallback {
+    const btVector3 from, to;
+    const btTransform fromT, toT;
+    btCollisionWorld::RayResultCallback& cb;
+
+    FastRay(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& callback)
+        : from(f), to(t), fromT(btMatrix3x3::getIdentity(), f), toT(btMatrix3x3::getIdentity(), t),
+          cb(callback) {
+        const btVector3 d = (to - from).normalized();
+        for (int i = 0; i < 3; ++i)
+            m_rayDirectionInverse[i] = d[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
+        m_signs[0] = m_rayDirectionInverse[0] < 0;
+        m_signs[1] = m_rayDirectionInverse[1] < 0;
+        m_signs[2] = m_rayDirectionInverse[2] < 0;
+        m_lambda_max = d.dot(to - from);
     }
-    if (axis < 0) return; // starts inside: Bullet does not report those
-    btVector3 n(0, 0, 0);
-    n[axis] = sign;
-    fraction = enter;
-    normal = frame.getBasis() * n;
+
+    // Exact answer for a box or sphere child; false when the shape needs Bullet's test.
+    static bool Simple(const btCollisionShape* shape) {
+        const int type = shape->getShapeType();
+        return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE ||
+               type == CAPSULE_SHAPE_PROXYTYPE;
+    }
+    bool Exact(const btCollisionShape* shape, const btTransform& frame, btScalar& f, btVector3& n) const {
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE)
+            return SlabHit(frame, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), from, to,
+                           f, n);
+        if (shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+            const auto* c = static_cast<const btCapsuleShape*>(shape);
+            const btVector3 half = frame.getBasis().getColumn(c->getUpAxis()) * c->getHalfHeight();
+            return CapsuleHit(frame.getOrigin() - half, frame.getOrigin() + half, c->getRadius(), from, to, f,
+                              n);
+        }
+        return SphereHit(frame.getOrigin(), static_cast<const btSphereShape*>(shape)->getRadius(), from, to,
+                         f, n);
+    }
+    void Report(const btCollisionObject* o, int child, btScalar f, const btVector3& n) {
+        if (f > cb.m_closestHitFraction) return;
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = -1;
+        info.m_triangleIndex = child;
+        btCollisionWorld::LocalRayResult r(o, child >= 0 ? &info : nullptr, n, f);
+        cb.addSingleResult(r, true);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (cb.m_closestHitFraction == btScalar(0)) return false;
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!cb.needsCollision(o->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = o->getCollisionShape();
+        const btTransform& frame = o->getWorldTransform();
+        btScalar f;
+        btVector3 n;
+        if (Simple(shape)) {
+            if (Exact(shape, frame, f, n)) Report(o, -1, f, n);
+            return true;
+        }
+        if (shape->isCompound()) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            bool allSimple = true;
+            for (int i = 0; i < compound->getNumChildShapes() && allSimple; ++i)
+                allSimple = Simple(compound->getChildShape(i));
+            if (allSimple) {
+                for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                    if (Exact(compound->getChildShape(i), frame * compound->getChildTransform(i), f, n))
+                        Report(o, i, f, n);
+                return true;
+            }
+        }
+        btCollisionWorld::rayTestSingle(fromT, toT, o, shape, frame, cb);
+        return true;
+    }
+};
+
+void RayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& cb) {
+    FastRay ray(from, to, cb);
+    world.getBroadphase()->rayTest(from, to, ray);
 }
 
 struct ClosestRay : btCollisionWorld::RayResultCallback {
@@ -261,7 +408,7 @@ bool WorldImpl::ClosestSolidRay(const btVector3& from, const btVector3& to, Laye
     cb.to = to;
     cb.filter.mask = mask;
     cb.filter.ignore = ignore;
-    world->rayTest(from, to, cb);
+    RayTest(*world, from, to, cb);
     if (!cb.hasHit()) return false;
     out.object = cb.m_collisionObject;
     out.fraction = cb.m_closestHitFraction;
@@ -286,7 +433,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     cb.from = from;
     cb.to = to;
     cb.filter = detail::MakeFilter(w, mask, options);
-    w.world->rayTest(from, to, cb);
+    detail::RayTest(*w.world, from, to, cb);
     if (!cb.hasHit()) return false;
     if (hit) {
         *hit = BodyHit{};
@@ -312,7 +459,7 @@ int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction
     cb.from = from;
     cb.to = to;
     cb.length = length;
-    w.world->rayTest(from, to, cb);
+    detail::RayTest(*w.world, from, to, cb);
     std::sort(hits.begin(), hits.end(), [](const BodyHit& a, const BodyHit& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
         if (a.body.index != b.body.index) return a.body.index < b.body.index;

@@ -102,6 +102,39 @@ TEST(PhysicsQueries, OverlapsFindEachColliderOnceWithinTheMask) {
     EXPECT_EQ(s.First({0, 1, 0}, {0, 0, 1}, LayerMask::Everything()), "Wall");
 }
 
+TEST(PhysicsQueries, RaysHitPrimitivesExactly) {
+    PhysicsScene s;
+    GameObject& c = s.world().CreateGameObject("Capsule");
+    c.AddComponent<CapsuleCollider>(); // radius 0.5, height 2, along Y
+    GameObject& lying = s.world().CreateGameObject("Lying");
+    lying.transform().SetPosition({0, 0, 10});
+    lying.transform().SetRotation(Euler(0, 0, 90)); // its Y axis now along -X
+    lying.AddComponent<CapsuleCollider>();
+    GameObject& ball = s.world().CreateGameObject("Ball");
+    ball.transform().SetPosition({0, 0, -10});
+    ball.AddComponent<SphereCollider>().SetRadius(2);
+    const struct {
+        Vector3 from, dir, point, normal;
+    } cases[] = {
+        {{5, 0, 0}, {-1, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}},             // side
+        {{0, 5, 0}, {0, -1, 0}, {0, 1, 0}, {0, 1, 0}},                // top cap
+        {{5, 0.8f, 0}, {-1, 0, 0}, {0.4f, 0.8f, 0}, {0.8f, 0.6f, 0}}, // cap off its axis
+        {{5, 0, 10}, {-1, 0, 0}, {1, 0, 10}, {1, 0, 0}},              // turned capsule, end on
+        {{0.3f, 5, 10}, {0, -1, 0}, {0.3f, 0.5f, 10}, {0, 1, 0}},     // turned capsule, side
+        {{0, 5, -9}, {0, -1, 0}, {0, std::sqrt(3.0f), -9}, {0, std::sqrt(3.0f) / 2, 0.5f}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.from.x + t.from.y * 10 + t.from.z * 100);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(t.from, t.dir, hit));
+        ExpectNear(hit.point, t.point, 1e-4f);
+        ExpectNear(hit.normal, t.normal, 1e-4f);
+        EXPECT_NEAR(hit.distance, glm::distance(t.from, t.point), 1e-4f);
+    }
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({0.6f, 5, 0}, {0, -1, 0}, hit)); // just beside it
+}
+
 TEST(PhysicsQueries, ColliderShapesBoundsClosestPointsAndOwnRays) {
     PhysicsScene s;
     GameObject& o = s.world().CreateGameObject("Shapes");

@@ -122,6 +122,16 @@ TEST(Rigidbody, ChildCollidersFormOneCompoundAndLeaveWithTheirBody) {
     EXPECT_EQ(hit.rigidbody(), &rb);
     EXPECT_NEAR(hit.point.y, 0.5f, 0.03f);
 
+    // A static collider put under the cart joins its body.
+    GameObject& roof = s.Box("Roof", {0, 3, 0}, {0.5f, 0.2f, 0.5f});
+    s.Steps(1);
+    EXPECT_EQ(roof.GetComponent<Collider>()->bodyId() == rb.bodyId(), false);
+    roof.transform().SetParent(&root.transform());
+    s.Steps(1);
+    EXPECT_EQ(roof.GetComponent<Collider>()->bodyId(), rb.bodyId());
+    s.Seconds(0.5f);
+    EXPECT_NEAR(roof.transform().position().y - root.transform().position().y, 3.0f - 0.25f, 0.05f);
+
     // Without the body the child colliders become static and stay where they are.
     s.world().DestroyImmediate(rb);
     EXPECT_EQ(leftCollider.attachedRigidbody(), nullptr);
