@@ -206,10 +206,14 @@ void SdlInputDevice::HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEMOTION: {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         const glm::vec2 s = screenSize_ / windowSize_;
-        mouseDelta_ +=
-            glm::vec2(static_cast<float>(e.motion.xrel) * s.x, -static_cast<float>(e.motion.yrel) * s.y);
+        const bool lockWanted = Cursor::lockState() == CursorLockMode::Locked;
+        const bool relative = lockWanted && !cursorFreed_;
+        // A lock freed by Left Alt moves the pointer, not the view.
+        if (!lockWanted || relative)
+            mouseDelta_ +=
+                glm::vec2(static_cast<float>(e.motion.xrel) * s.x, -static_cast<float>(e.motion.yrel) * s.y);
         // In relative mode SDL keeps reporting the last absolute position; it stays put.
-        if (Cursor::lockState() != CursorLockMode::Locked)
+        if (!relative)
             mousePosition_ = ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
         break;
     }
@@ -319,7 +323,11 @@ void SdlInputDevice::Poll(RawInputState& state) {
 }
 
 void SdlInputDevice::ApplyCursor() {
-    const bool locked = Cursor::lockState() == CursorLockMode::Locked;
+    // Holding Left Alt frees a locked cursor, so a desktop player can reach on-screen buttons
+    // (the menu) in a scheme that keeps the cursor locked for mouse look.
+    const bool freed = SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_LALT] != 0;
+    cursorFreed_ = freed;
+    const bool locked = Cursor::lockState() == CursorLockMode::Locked && !freed;
     if (static_cast<bool>(SDL_GetRelativeMouseMode()) != locked)
         SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
     if (SDL_Window* w = SDL_GetKeyboardFocus()) {
@@ -327,7 +335,7 @@ void SdlInputDevice::ApplyCursor() {
         if (static_cast<bool>(SDL_GetWindowGrab(w)) != confine)
             SDL_SetWindowGrab(w, confine ? SDL_TRUE : SDL_FALSE);
     }
-    const int shown = (Cursor::visible() && !locked) ? SDL_ENABLE : SDL_DISABLE;
+    const int shown = ((Cursor::visible() || freed) && !locked) ? SDL_ENABLE : SDL_DISABLE;
     if (SDL_ShowCursor(SDL_QUERY) != shown) SDL_ShowCursor(shown);
 }
 
