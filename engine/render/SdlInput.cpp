@@ -9,6 +9,12 @@
 #include <glm/common.hpp>
 
 namespace vorn {
+
+namespace {
+// Left Alt held: a locked cursor is shown and moves the pointer (set by ApplyCursor).
+bool gCursorFreed = false;
+} // namespace
+
 namespace {
 
 struct ScanKey {
@@ -207,7 +213,7 @@ void SdlInputDevice::HandleEvent(const SDL_Event& e) {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         const glm::vec2 s = screenSize_ / windowSize_;
         const bool lockWanted = Cursor::lockState() == CursorLockMode::Locked;
-        const bool relative = lockWanted && !cursorFreed_;
+        const bool relative = lockWanted && !gCursorFreed;
         // A lock freed by Left Alt moves the pointer, not the view.
         if (!lockWanted || relative)
             mouseDelta_ +=
@@ -326,7 +332,7 @@ void SdlInputDevice::ApplyCursor() {
     // Holding Left Alt frees a locked cursor, so a desktop player can reach on-screen buttons
     // (the menu) in a scheme that keeps the cursor locked for mouse look.
     const bool freed = SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_LALT] != 0;
-    cursorFreed_ = freed;
+    gCursorFreed = freed;
     const bool locked = Cursor::lockState() == CursorLockMode::Locked && !freed;
     if (static_cast<bool>(SDL_GetRelativeMouseMode()) != locked)
         SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);

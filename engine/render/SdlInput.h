@@ -67,7 +67,6 @@ private:
     std::array<std::int64_t, kMaxTouches> fingers_{}; ///< SDL finger id per compact id
     std::array<bool, kMaxTouches> fingerUsed_{};
     bool quit_ = false;
-    bool cursorFreed_ = false; ///< Left Alt held: a locked cursor is shown and moves freely
     std::vector<_SDL_GameController*> controllers_;
 };
 
