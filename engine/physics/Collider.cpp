@@ -145,10 +145,10 @@ Bounds Collider::bounds() const {
     }
     // Hulls and meshes: their points.
     const std::vector<Vector3>* points = &d.points;
-    std::vector<Vector3> meshPoints;
+    std::shared_ptr<const PhysicsMeshData> data;
     if (d.type == ShapeType::TriangleMesh)
         if (const auto* mc = dynamic_cast<const MeshCollider*>(this))
-            if (const auto& data = mc->sharedMesh()) points = &data->vertices;
+            if ((data = mc->Data())) points = &data->vertices;
     if (points->empty()) return Bounds{c, Vector3(0.0f)};
     Vector3 lo(INFINITY), hi(-INFINITY);
     for (const Vector3& p : *points) {

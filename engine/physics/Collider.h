@@ -153,11 +153,14 @@ public:
     void OnDestroy() override;
 
 private:
+    friend class Collider;
     std::shared_ptr<const PhysicsMeshData> Data() const;
+    void ReleaseMesh() const;
     std::shared_ptr<const PhysicsMeshData> shared_;
     mutable std::shared_ptr<const PhysicsMeshData> resolved_;
     mutable std::string resolvedName_;
     mutable MeshId meshId_;
+    mutable PhysicsModule* meshModule_ = nullptr;
     mutable const PhysicsMeshData* meshFor_ = nullptr;
 };
 

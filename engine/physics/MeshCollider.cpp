@@ -115,14 +115,22 @@ std::shared_ptr<const Mesh> Primitive(const std::string& name) {
 
 } // namespace
 
+void MeshCollider::ReleaseMesh() const {
+    // Only the module that made the mesh can release it; a module that is gone took it along.
+    if (meshId_.IsValid() && meshModule_ && meshModule_ == PhysicsModule::Current())
+        meshModule_->world().DestroyMesh(meshId_);
+    meshId_ = {};
+    meshModule_ = nullptr;
+    meshFor_ = nullptr;
+}
+
 MeshCollider::~MeshCollider() {
-    if (PhysicsModule* m = PhysicsModule::Current(); m && meshId_.IsValid()) m->world().DestroyMesh(meshId_);
+    ReleaseMesh();
 }
 
 void MeshCollider::OnDestroy() {
     Collider::OnDestroy();
-    if (PhysicsModule* m = PhysicsModule::Current(); m && meshId_.IsValid()) m->world().DestroyMesh(meshId_);
-    meshId_ = {};
+    ReleaseMesh();
 }
 
 void MeshCollider::SetResolver(Resolver resolver) {
@@ -167,12 +175,13 @@ bool MeshCollider::BuildShape(ShapeDesc& out, const Vector3& scale) const {
     }
     PhysicsModule* module = PhysicsModule::Current();
     if (!module) return false;
-    if (!meshId_.IsValid() || meshFor_ != data.get()) {
-        if (meshId_.IsValid()) module->world().DestroyMesh(meshId_);
+    if (!meshId_.IsValid() || meshFor_ != data.get() || meshModule_ != module) {
+        ReleaseMesh();
         MeshDesc desc;
         desc.vertices = data->vertices;
         desc.indices = data->indices;
         meshId_ = module->world().CreateMesh(desc);
+        meshModule_ = module;
         meshFor_ = data.get();
         if (!meshId_.IsValid()) return false;
     }

@@ -144,6 +144,23 @@ TEST(Rigidbody, ChildCollidersFormOneCompoundAndLeaveWithTheirBody) {
     EXPECT_EQ(hit.gameObject()->name, "Ground");
 }
 
+TEST(Rigidbody, MovingMeshCollidersLandConvexOrNot) {
+    for (const bool convex : {true, false}) {
+        SCOPED_TRACE(convex);
+        PhysicsScene s;
+        s.Ground();
+        GameObject& o = s.world().CreateGameObject("Hull");
+        o.transform().SetPosition({0, 2, 0});
+        auto& mesh = o.AddComponent<MeshCollider>();
+        mesh.convex = convex;
+        mesh.SetMesh("Cube");
+        s.Dynamic(o, 10.0f);
+        s.Seconds(2.0f);
+        EXPECT_NEAR(o.transform().position().y, 0.5f, 0.05f);
+        ExpectNear(mesh.bounds().extents, {0.5f, 0.5f, 0.5f}, 0.02f);
+    }
+}
+
 TEST(Rigidbody, LayerChangesRefilterContacts) {
     PhysicsScene s;
     s.physics.SetLayerCollision(0, 9, false);
