@@ -144,6 +144,10 @@ int Physics::OverlapSphere(const Vector3& center, float radius, std::vector<Coll
     return Collect(g_overlaps, results);
 }
 
+void Physics::SyncTransforms() {
+    if (PhysicsModule* m = PhysicsModule::Current()) m->SyncScene();
+}
+
 Vector3 Physics::gravity() {
     PhysicsModule* m = PhysicsModule::Current();
     return m ? m->world().Gravity() : Vector3(0, -9.81f, 0);

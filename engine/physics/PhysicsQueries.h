@@ -1,8 +1,8 @@
 #pragma once
 // Physics: the static facade gameplay queries the running physics world with.
 //
-// - Queries see the colliders as of the last physics step (objects moved by scripts since then
-//   are picked up once per frame and per step before the first query).
+// - Queries see the colliders as of the last physics step; objects moved by scripts since then are
+//   picked up by the first query of each frame and of each step, or at once by SyncTransforms().
 // - Triggers are skipped unless `Collide` is asked (UseGlobal means Ignore unless
 //   SetQueriesHitTriggers(true)). Hits on the caller's own colliders are returned like any other.
 // - A ray starting inside a convex collider does not hit it. Directions need not be unit length.
@@ -61,6 +61,9 @@ public:
     /// Colliders overlapping a sphere, each once, into `results` (cleared first).
     static int OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& results,
                              LayerMask mask = AllLayers(), QTI triggers = QTI::UseGlobal);
+
+    /// Applies every transform change made by scripts to the world now.
+    static void SyncTransforms();
 
     // --- world settings ---
     static Vector3 gravity();

@@ -181,6 +181,16 @@ TEST(PhysicsQueries, ColliderShapesBoundsClosestPointsAndOwnRays) {
     GameObject& broken = s.world().CreateGameObject("Broken");
     broken.AddComponent<MeshCollider>().SetMesh("NoSuchMesh");
     EXPECT_TRUE(log.Contains("MeshCollider on 'Broken': unknown mesh 'NoSuchMesh'"));
+
+    // A static collider moved by a script: seen by the next frame's queries, or at once after a sync.
+    EXPECT_TRUE(Physics::Raycast({10, 10, 0}, {0, -1, 0}));
+    o.transform().SetPosition({20, 0, 0});
+    Physics::SyncTransforms();
+    EXPECT_FALSE(Physics::Raycast({10, 10, 0}, {0, -1, 0}));
+    EXPECT_TRUE(Physics::Raycast({20, 10, 0}, {0, -1, 0}));
+    o.transform().SetPosition({30, 0, 0});
+    s.engine.Tick(0.001f); // a frame without a fixed step
+    EXPECT_TRUE(Physics::Raycast({30, 10, 0}, {0, -1, 0}));
 }
 
 } // namespace
