@@ -175,3 +175,34 @@ TEST(PhysicsWheels, WheelInTheAirHangsAtFullTravelAndSpinsUnderTheMotor) {
 
 } // namespace
 } // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+TEST(PhysicsWheels, SlidingTyresGripLessThanRollingOnes) {
+    // A car thrown sideways at 10 m/s: grip beyond the extremum slip falls to the asymptote value.
+    auto slideDistance = [](float asymptoteValue) {
+        PhysicsTestWorld t;
+        Car car(t.world, {0, 0.6f, 0});
+        t.Run(1.0f);
+        for (const WheelId w : car.wheels) {
+            WheelDesc d = t.world.GetWheelDesc(w);
+            d.sidewaysFriction = {0.2f, 1.0f, 0.5f, asymptoteValue, 1.0f};
+            t.world.SetWheelDesc(w, d);
+        }
+        t.world.SetLinearVelocity(car.body, {10, 0, 0});
+        t.Run(6.0f);
+        EXPECT_LT(car.Speed(), 0.05f);
+        return car.Position().x;
+    };
+    const float grippy = slideDistance(1.0f), slippery = slideDistance(0.3f);
+    EXPECT_NEAR(grippy, 10.0f * 10.0f / (2.0f * 9.81f), 1.5f); // mu = 1 while sliding
+    EXPECT_GT(slippery, 2.5f * grippy);
+    const WheelFriction curve{0.2f, 1.0f, 0.5f, 0.3f, 2.0f};
+    EXPECT_FLOAT_EQ(curve.Grip(0.1f), 2.0f);
+    EXPECT_FLOAT_EQ(curve.Grip(-0.35f), 1.3f);
+    EXPECT_FLOAT_EQ(curve.Grip(9.0f), 0.6f);
+}
+
+} // namespace
+} // namespace vorn::test
