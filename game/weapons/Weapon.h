@@ -25,6 +25,7 @@
 namespace vorn {
 
 class AudioSource;
+class Collider;
 class CamPivotController;
 class WeaponAimRotationCenter;
 
@@ -131,8 +132,9 @@ public:
 private:
     /// The weapon position this firearm animates, or null (reported once) when absent.
     Transform* WeaponPosition();
-    void SpawnBullet(const Vector3& position, const Quaternion& rotation, const Vector3& aimPoint,
-                     const Vector3& aimNormal);
+    /// A bullet copy with its aim point; returns its collider (null when it has none).
+    Collider* SpawnBullet(const Vector3& position, const Quaternion& rotation, const Vector3& aimPoint,
+                          const Vector3& aimNormal);
     void PlayOneShot(const std::string& clip);
 
     Ref<AudioSource> audio_;

@@ -34,12 +34,13 @@ void Weapon::Shot() {
 
     if (FireMode == WeaponFireMode::Shotgun) {
         const float spread = LossOfAccuracyPerShot;
+        Collider* pellets[kShotgunPellets] = {};
         for (int pellet = 0; pellet < kShotgunPellets; ++pellet) {
             const Vector3 direction = forward + RandomOffset(spread);
             ShotErrorProbability += 5 * spread;
             if (Physics::Raycast(origin, direction, hit, kAimRayLength, CrosshairHitMask)) {
                 muzzle.LookAt(hit.point);
-                SpawnBullet(muzzle.position(), muzzle.rotation(), hit.point, hit.normal);
+                pellets[pellet] = SpawnBullet(muzzle.position(), muzzle.rotation(), hit.point, hit.normal);
             } else {
                 // A missed pellet flies along the camera's rotation with every component jittered.
                 Quaternion q = cameraRotation;
@@ -47,9 +48,13 @@ void Weapon::Shot() {
                 q.y += Random::Range(-spread, spread);
                 q.z += Random::Range(-spread, spread);
                 q.w += Random::Range(-spread, spread);
-                SpawnBullet(muzzle.position(), Normalize(q), Vector3Zero(), Vector3Zero());
+                pellets[pellet] = SpawnBullet(muzzle.position(), Normalize(q), Vector3Zero(), Vector3Zero());
             }
         }
+        // The pellets leave from one point: they must not knock each other off course.
+        for (int a = 0; a < kShotgunPellets; ++a)
+            for (int b = a + 1; b < kShotgunPellets; ++b)
+                if (pellets[a] && pellets[b]) Physics::IgnoreCollision(*pellets[a], *pellets[b]);
     } else {
         const Vector3 direction = forward + RandomOffset(ShotErrorProbability * 0.5f);
         const bool aimed = Physics::Raycast(origin, direction, hit, kAimRayLength, CrosshairHitMask);
@@ -84,8 +89,8 @@ void Weapon::Shot() {
     }
 }
 
-void Weapon::SpawnBullet(const Vector3& position, const Quaternion& rotation, const Vector3& aimPoint,
-                         const Vector3& aimNormal) {
+Collider* Weapon::SpawnBullet(const Vector3& position, const Quaternion& rotation, const Vector3& aimPoint,
+                              const Vector3& aimNormal) {
     World& world = gameObject().world();
     GameObject& copy = world.Instantiate(*BulletPrefab, position, rotation);
     if (Bullet* bullet = copy.GetComponent<Bullet>()) {
@@ -97,6 +102,7 @@ void Weapon::SpawnBullet(const Vector3& position, const Quaternion& rotation, co
                    "' has no Bullet component on its root");
     }
     world.Destroy(copy, kBulletLifetime);
+    return copy.GetComponent<Collider>();
 }
 
 void Weapon::EmitBulletCasing() {
