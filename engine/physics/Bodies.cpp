@@ -85,12 +85,14 @@ void WorldImpl::ApplyMotion(BodySlot& b) {
 void WorldImpl::AddToWorld(std::uint32_t index) {
     BodySlot& b = bodies[index];
     if (b.inWorld) return;
-    const int group = int(LayerBit(b.layer));
-    const int mask = int(layers.CollisionMask(b.layer).value);
+    // Group: the layers of the part's shapes; mask: everything those layers collide with.
+    const int group = int(b.solidLayers);
+    const int mask = int(MaskOf(layers, b.solidLayers));
     world->addRigidBody(b.rigid.get(), b.hasSolid ? group : 0, b.hasSolid ? mask : 0);
     if (!b.useGravity || b.motion() != Motion::Dynamic) b.rigid->setGravity(btVector3(0, 0, 0));
     if (b.trigger) {
-        world->addCollisionObject(b.trigger.get(), group, mask);
+        world->addCollisionObject(b.trigger.get(), int(b.triggerLayers),
+                                  int(MaskOf(layers, b.triggerLayers)));
         b.trigger->forceActivationState(b.motion() == Motion::Static ? ISLAND_SLEEPING : ACTIVE_TAG);
     }
     if (b.wheelRows) world->addConstraint(b.wheelRows.get(), false);
@@ -457,10 +459,7 @@ void PhysicsWorld::SetLayer(BodyId id, int layer) {
     BodySlot* b = w.Body(id, "SetLayer");
     if (!b || !detail::CheckLayer("SetLayer", layer) || b->layer == layer) return;
     b->layer = layer;
-    if (b->inWorld) {
-        w.RemoveFromWorld(id.index);
-        w.AddToWorld(id.index);
-    }
+    w.Rebuild(id.index); // shapes without a layer of their own follow the body
 }
 
 void PhysicsWorld::SetMaterial(BodyId id, float friction, float restitution) {

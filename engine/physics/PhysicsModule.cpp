@@ -239,6 +239,8 @@ void PhysicsModule::Reattach(Collider& c) {
         c.localRotation_ = inv * t.rotation();
         shape.center = c.localPosition_ + c.localRotation_ * shape.center;
         shape.rotation = c.localRotation_ * shape.rotation;
+        // A child on another layer than its body keeps its own row of the matrix and query masks.
+        if (c.gameObject().layer() != rb->gameObject().layer()) shape.layer = c.gameObject().layer();
         if (c.owner_ == rb && world_->Exists(c.body_) && c.shape_ >= 0) {
             world_->SetShape(c.body_, c.shape_, shape);
         } else {

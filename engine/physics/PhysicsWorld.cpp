@@ -4,6 +4,8 @@
 #include "engine/physics/detail/WorldImpl.h"
 #include "engine/platform/Log.h"
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
 
 #include <cmath>
@@ -32,6 +34,15 @@ public:
     }
 };
 
+// Compound children carry their layer (+1, 0 = unknown) and their world's matrix, so children on
+// layers that do not collide never make contacts even inside a body whose other shapes do.
+bool ChildLayersCollide(const btCollisionShape* a, const btCollisionShape* b) {
+    const int la = a->getUserIndex() - 1, lb = b->getUserIndex() - 1;
+    const auto* matrix = static_cast<const CollisionMatrix*>(a->getUserPointer());
+    if (la < 0 || lb < 0 || !matrix) return true;
+    return matrix->Collides(la, lb);
+}
+
 } // namespace
 
 WorldImpl::WorldImpl(const WorldSettings& s) : settings(s) {
@@ -39,6 +50,8 @@ WorldImpl::WorldImpl(const WorldSettings& s) : settings(s) {
     info.m_defaultMaxPersistentManifoldPoolSize = std::max(16, settings.manifoldPoolSize);
     info.m_defaultMaxCollisionAlgorithmPoolSize = std::max(16, settings.algorithmPoolSize);
     config = std::make_unique<btDefaultCollisionConfiguration>(info);
+    gCompoundChildShapePairCallback = &ChildLayersCollide;
+    gCompoundCompoundChildShapePairCallback = &ChildLayersCollide;
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     btGImpactCollisionAlgorithm::registerAlgorithm(dispatcher.get());
     broadphase = std::make_unique<btDbvtBroadphase>();

@@ -246,7 +246,8 @@ void RayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to
 }
 
 struct ClosestRay : btCollisionWorld::RayResultCallback {
-    ClosestRay() { m_flags = kRayFlags; }
+    explicit ClosestRay(const WorldImpl& world) : w(&world) { m_flags = kRayFlags; }
+    const WorldImpl* w;
     QueryFilter filter;
     btVector3 from, to;
     btVector3 normal{0, 0, 0};
@@ -254,6 +255,9 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accept(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        if (!ShapeInMask(*w, r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1,
+                         r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, filter.mask))
+            return m_closestHitFraction;
         btVector3 n = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
         RefineBoxHit(r.m_collisionObject, r.m_localShapeInfo, from, to, r.m_hitFraction, n);
         if (m_collisionObject && r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
@@ -276,6 +280,9 @@ struct AllRays : btCollisionWorld::RayResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accept(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        if (!ShapeInMask(*w, r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1,
+                         r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, filter.mask))
+            return m_closestHitFraction;
         BodyHit hit;
         FillHit(*w, r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1,
                 r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, hit);
@@ -291,6 +298,7 @@ struct AllRays : btCollisionWorld::RayResultCallback {
 };
 
 struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
+    const WorldImpl* w = nullptr;
     QueryFilter filter;
     const btCollisionObject* object = nullptr;
     btVector3 point{0, 0, 0}, normal{0, 0, 0};
@@ -298,6 +306,10 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accept(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        if (!ShapeInMask(*w, r.m_hitCollisionObject,
+                         r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1,
+                         r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, filter.mask))
+            return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         object = r.m_hitCollisionObject;
         point = r.m_hitPointLocal; // Bullet reports the sweep's hit point in world space
@@ -322,6 +334,8 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
         const bool selfFirst = w0->getCollisionObject() == self;
         const btCollisionObject* o = selfFirst ? w1->getCollisionObject() : w0->getCollisionObject();
         const int shape = ShapeIndexOf(*w, o, selfFirst ? part1 : part0, selfFirst ? index1 : index0);
+        if (!ShapeInMask(*w, o, selfFirst ? part1 : part0, selfFirst ? index1 : index0, filter.mask))
+            return 0;
         const std::pair<int, int> key{o->getUserIndex(), shape};
         if (std::find(seen->begin(), seen->end(), key) != seen->end()) return 0;
         seen->push_back(key);
@@ -403,7 +417,7 @@ int OverlapSphereImpl(const WorldImpl& w, const glm::vec3& center, float radius,
 
 bool WorldImpl::ClosestSolidRay(const btVector3& from, const btVector3& to, LayerMask mask, int ignore,
                                 RayResult& out) const {
-    ClosestRay cb;
+    ClosestRay cb(*this);
     cb.from = from;
     cb.to = to;
     cb.filter.mask = mask;
@@ -429,7 +443,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     btVector3 from, to;
     float length;
     if (!detail::RayEnds("Raycast", origin, direction, maxDistance, from, to, length)) return false;
-    detail::ClosestRay cb;
+    detail::ClosestRay cb(w);
     cb.from = from;
     cb.to = to;
     cb.filter = detail::MakeFilter(w, mask, options);
@@ -490,6 +504,7 @@ bool PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::
         return false;
     btSphereShape sphere(radius);
     detail::ClosestSweep cb;
+    cb.w = &w;
     cb.filter = detail::MakeFilter(w, mask, options);
     w.world->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
                              btTransform(btQuaternion::getIdentity(), to), cb, 0.0f);

@@ -2,6 +2,7 @@
 
 #include "engine/physics/Rigidbody.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/FieldTraits.h"
@@ -64,7 +65,13 @@ void Rigidbody::OnDestroy() {
 }
 
 void Rigidbody::OnLayerChanged() {
-    if (Live()) module_->world().SetLayer(body_, gameObject().layer());
+    if (!Live()) return;
+    module_->world().SetLayer(body_, gameObject().layer());
+    // Child colliders compare their layer with the body's again.
+    std::vector<Collider*> colliders;
+    gameObject().GetComponentsInChildren(colliders);
+    for (Collider* c : colliders)
+        if (c->bodyId() == body_ && &c->gameObject() != &gameObject()) module_->Reattach(*c);
 }
 
 // --- state ---

@@ -93,6 +93,20 @@ int PartLayout::ShapeOf(int part, int index) const {
     return firstMeshShape;
 }
 
+bool ShapeInMask(const WorldImpl& w, const btCollisionObject* object, int part, int index, LayerMask mask) {
+    const BodySlot& b = w.bodies[std::size_t(object->getUserIndex())];
+    const int shape = ShapeIndexOf(w, object, part, index);
+    if (shape < 0 || std::size_t(shape) >= b.shapes.size()) return true;
+    return mask.Contains(b.LayerOf(b.shapes[std::size_t(shape)].desc));
+}
+
+std::uint32_t MaskOf(const CollisionMatrix& matrix, std::uint32_t layers) {
+    std::uint32_t mask = 0;
+    for (int i = 0; i < kLayerCount; ++i)
+        if (layers & (1u << i)) mask |= matrix.CollisionMask(i).value;
+    return mask;
+}
+
 int ShapeIndexOf(const WorldImpl& w, const btCollisionObject* object, int part, int index) {
     const BodySlot& b = w.bodies[std::size_t(object->getUserIndex())];
     return (object->getUserIndex2() == int(Part::Trigger) ? b.triggers : b.solid).ShapeOf(part, index);
@@ -106,7 +120,7 @@ std::shared_ptr<MeshResource> WorldImpl::Mesh(MeshId id) const {
 bool WorldImpl::ValidShape(const ShapeDesc& d, const char* call) const {
     glm::quat q;
     if (!CheckVec(call, "shape center", d.center, kPhysicsMaxValue) ||
-        !CheckQuat(call, "shape rotation", d.rotation, q))
+        !CheckQuat(call, "shape rotation", d.rotation, q) || (d.layer != -1 && !CheckLayer(call, d.layer)))
         return false;
     switch (d.type) {
     case ShapeType::Box:
@@ -196,6 +210,9 @@ btCollisionShape* WorldImpl::MakeShape(BodySlot& b, const ShapeDesc& d, bool dyn
         break;
     }
     }
+    // Compound children are filtered by these (see the child pair callback in PhysicsWorld.cpp).
+    made->setUserIndex(b.LayerOf(d) + 1);
+    made->setUserPointer(const_cast<CollisionMatrix*>(&layers));
     b.ownedShapes.push_back(std::move(made));
     return b.ownedShapes.back().get();
 }
@@ -216,9 +233,11 @@ void WorldImpl::BuildShapes(std::uint32_t index) {
         bool mesh;
     };
     std::vector<Built> solid, trig;
+    b.solidLayers = b.triggerLayers = 0;
     for (std::size_t i = 0; i < b.shapes.size(); ++i) {
         const ShapeSlot& s = b.shapes[i];
         if (!s.used || !s.desc.enabled) continue;
+        (s.desc.isTrigger ? b.triggerLayers : b.solidLayers) |= LayerBit(b.LayerOf(s.desc));
         const Built built{MakeShape(b, s.desc, dynamic), ToBt(s.desc.center, glm::normalize(s.desc.rotation)),
                           int(i), s.desc.type == ShapeType::TriangleMesh};
         (s.desc.isTrigger ? trig : solid).push_back(built);

@@ -33,7 +33,8 @@ struct ShapeDesc {
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f}; ///< rotation in the body's frame
     bool isTrigger = false;                     ///< detects overlaps (trigger events) but never pushes
     bool enabled = true;                        ///< a disabled shape neither collides nor is found by queries
-    std::uint64_t userData = 0;                 ///< opaque, returned with hits and events (e.g. the collider)
+    int layer = -1; ///< the shape's own layer 0..31 (matrix and query masks); -1 = the body's layer
+    std::uint64_t userData = 0; ///< opaque, returned with hits and events (e.g. the collider)
 
     static ShapeDesc Box(glm::vec3 halfExtents, glm::vec3 center = glm::vec3(0.0f));
     static ShapeDesc Sphere(float radius, glm::vec3 center = glm::vec3(0.0f));

@@ -60,6 +60,8 @@ struct BodySlot {
     bool inWorld = false;
     bool pendingDestroy = false;
     bool hasSolid = false;
+    std::uint32_t solidLayers = 0;   ///< layer bits of the enabled solid shapes
+    std::uint32_t triggerLayers = 0; ///< layer bits of the enabled trigger shapes
 
     std::unique_ptr<btRigidBody> rigid;         ///< always present: pose, velocity, mass
     std::unique_ptr<btCollisionObject> trigger; ///< present while the body has enabled trigger shapes
@@ -79,6 +81,8 @@ struct BodySlot {
     bool kinematic = false;
     int layer = 0;
     UserData user;
+    /// Layer of a shape: its own, or the body's.
+    int LayerOf(const ShapeDesc& d) const { return d.layer >= 0 ? d.layer : layer; }
     bool useGravity = true;
     float linearDamping = 0.0f;
     float angularDamping = 0.05f;
@@ -247,5 +251,11 @@ struct WorldImpl {
 
 /// Shape index of a contact or hit on one of the world's collision objects.
 int ShapeIndexOf(const WorldImpl& w, const btCollisionObject* object, int part, int index);
+
+/// Whether the hit shape's layer is in `mask` (shapes may have layers of their own).
+bool ShapeInMask(const WorldImpl& w, const btCollisionObject* object, int part, int index, LayerMask mask);
+
+/// The layers of a part's shapes collide with `layers`' rows.
+std::uint32_t MaskOf(const CollisionMatrix& matrix, std::uint32_t layers);
 
 } // namespace vorn::detail

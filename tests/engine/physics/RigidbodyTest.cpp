@@ -161,6 +161,34 @@ TEST(Rigidbody, MovingMeshCollidersLandConvexOrNot) {
     }
 }
 
+TEST(Rigidbody, ChildCollidersKeepTheirOwnLayers) {
+    PhysicsScene s;
+    s.physics.SetLayerCollision(0, 9, false);
+    s.Ground();
+    GameObject& root = s.world().CreateGameObject("Pole");
+    root.transform().SetPosition({0, 2, 0});
+    Rigidbody& rb = s.Dynamic(root);
+    rb.SetConstraints(RigidbodyConstraints::FreezeRotation);
+    GameObject& top = s.Box("Top", {0, 2, 0}, {1, 0.2f, 1}, &root.transform());
+    GameObject& ghost = s.Box("Ghost", {0, 1, 0}, {0.5f, 2, 0.5f}, &root.transform());
+    ghost.SetLayer(9);
+    s.Seconds(1.5f);
+    // The ghost on layer 9 passes into the ground; the top (the body's layer) rests on it.
+    EXPECT_NEAR(top.transform().position().y, 0.1f, 0.03f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 100.0f, ~LayerMask::Of(0)));
+    EXPECT_EQ(hit.gameObject(), &ghost);
+    ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 100.0f, ~LayerMask::Of(9)));
+    EXPECT_EQ(hit.gameObject(), &top);
+    EXPECT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 100.0f, LayerMask::Of(9)));
+    // Back on the body's layer, the ghost is found as one of the body's layer-0 shapes.
+    ghost.SetLayer(0);
+    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 100.0f, LayerMask::Of(9)));
+    // A child keeps its own layer when the body's object changes layer.
+    root.SetLayer(9);
+    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 100.0f, LayerMask::Of(9)));
+}
+
 TEST(Rigidbody, LayerChangesRefilterContacts) {
     PhysicsScene s;
     s.physics.SetLayerCollision(0, 9, false);
