@@ -39,14 +39,17 @@ Vector3 AbsScale(const Transform& t) {
 
 } // namespace
 
-PhysicsModule::PhysicsModule() : PhysicsModule(*Engine::Current()) {}
+PhysicsModule::PhysicsModule() : PhysicsModule(Engine::Current()) {}
 
-PhysicsModule::PhysicsModule(Engine& engine)
-    : engine_(&engine), world_(std::make_unique<PhysicsWorld>()), events_(std::make_unique<Events>(*this)) {
+PhysicsModule::PhysicsModule(Engine& engine) : PhysicsModule(&engine) {}
+
+PhysicsModule::PhysicsModule(Engine* engine)
+    : engine_(engine), world_(std::make_unique<PhysicsWorld>()), events_(std::make_unique<Events>(*this)) {
     previous_ = g_current;
     g_current = this;
     world_->SetContactListener(events_.get());
-    if (engine.settings().loadProjectSettings) {
+    if (!engine) return; // a bare world (tools): nothing to adopt or load
+    if (engine->settings().loadProjectSettings) {
         const auto path = ContentRoot() / "physics.json";
         std::ifstream in(path, std::ios::binary);
         if (in) {
@@ -55,7 +58,7 @@ PhysicsModule::PhysicsModule(Engine& engine)
             LoadCollisionMatrix(text.str(), path.string());
         }
     }
-    AdoptExisting(engine);
+    AdoptExisting(*engine);
 }
 
 PhysicsModule::~PhysicsModule() {

@@ -80,6 +80,7 @@ public:
     void SyncForQuery();
 
 private:
+    explicit PhysicsModule(Engine* engine);
     class Events;
     void SyncStructure();
     void SyncTransforms();

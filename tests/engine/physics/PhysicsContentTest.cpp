@@ -74,3 +74,37 @@ TEST(PhysicsContent, CopiesOfATemplateGetTheirOwnBodiesAndJoints) {
 
 } // namespace
 } // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+TEST(PhysicsContent, ModuleReadsTheProjectMatrixAndAdoptsEarlierComponents) {
+    Engine engine; // loads the project's layer names and input settings
+    GameObject& ground = engine.world().CreateGameObject("Ground");
+    ground.transform().SetPosition({0, -0.5f, 0});
+    ground.AddComponent<BoxCollider>().SetSize({20, 1, 20});
+    ground.SetLayer(LayerMask::NameToLayer("Terrain"));
+    GameObject& bone = engine.world().CreateGameObject("Bone");
+    bone.transform().SetPosition({0, 1, 0});
+    bone.SetLayer(LayerMask::NameToLayer("Ragdoll"));
+    bone.AddComponent<SphereCollider>();
+    bone.AddComponent<Rigidbody>();
+    GameObject& player = engine.world().CreateGameObject("Player");
+    player.transform().SetPosition({0, 3, 0});
+    player.SetLayer(LayerMask::NameToLayer("Player"));
+    player.AddComponent<SphereCollider>();
+    player.AddComponent<Rigidbody>();
+
+    PhysicsModule& physics = engine.AddModule<PhysicsModule>(engine); // after the objects
+    EXPECT_FALSE(physics.collisionMatrix().Collides(LayerMask::NameToLayer("Ragdoll"),
+                                                    LayerMask::NameToLayer("Player")));
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(13, 10));
+    for (int i = 0; i < 100; ++i)
+        engine.Tick(0.02f);
+    // Both rest on the terrain; the player fell through the ragdoll bone it may not touch.
+    EXPECT_NEAR(bone.transform().position().y, 0.5f, 0.03f);
+    EXPECT_NEAR(player.transform().position().y, 0.5f, 0.03f);
+}
+
+} // namespace
+} // namespace vorn::test
