@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
+#include "engine/platform/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 
@@ -22,6 +23,12 @@ bool IgnoredByBullets(const GameObject& object) {
 
 void Bullet::Start() {
     rb = GetComponent<Rigidbody>();
+    if (!rb) {
+        // One report, not one per physics step for the rest of the bullet's life.
+        Log::Error("Bullet '" + gameObject().name + "' has no Rigidbody on its object; it stays where it is");
+        set_enabled(false);
+        return;
+    }
     Rigidbody& body = *rb;
     body.SetCollisionDetectionMode(CollisionDetectionMode::Continuous);
     if (MovementType == BulletMovementType::Physics)

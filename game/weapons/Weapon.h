@@ -132,6 +132,8 @@ public:
 private:
     /// The weapon position this firearm animates, or null (reported once) when absent.
     Transform* WeaponPosition();
+    /// The parts a shot needs are there; reports the first missing one once.
+    bool HasFiringParts();
     /// A bullet copy with its aim point; returns its collider (null when it has none).
     Collider* SpawnBullet(const Vector3& position, const Quaternion& rotation, const Vector3& aimPoint,
                           const Vector3& aimNormal);
@@ -140,6 +142,7 @@ private:
     Ref<AudioSource> audio_;
     bool reportedPosition_ = false;
     bool reportedBullet_ = false;
+    bool reportedFire_ = false;
     bool reportedAudio_ = false;
 };
 

@@ -23,7 +23,21 @@ Vector3 RandomOffset(float halfRange) {
 
 } // namespace
 
+bool Weapon::HasFiringParts() {
+    const char* missing = !MyCamera         ? "camera (MyCamera)"
+                          : !MyPivotCamera  ? "orbit camera rig (MyPivotCamera)"
+                          : !Shoot_Position ? "muzzle (Shoot_Position)"
+                          : !BulletPrefab   ? "bullet template (BulletPrefab)"
+                                            : nullptr;
+    if (!missing) return true;
+    // Reported once: the character may pull the trigger every frame.
+    if (!reportedFire_) Log::Error("Weapon '" + gameObject().name + "' cannot fire: it has no " + missing);
+    reportedFire_ = true;
+    return false;
+}
+
 void Weapon::Shot() {
+    if (!HasFiringParts()) return;
     const Transform& cam = *MyCamera;
     const CamPivotController& rig = *MyPivotCamera;
     Transform& muzzle = *Shoot_Position;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
 #include "tests/game/weapons/WeaponsFixture.h"
 
@@ -344,6 +345,53 @@ TEST(WeaponAimRotationCenter, CreateAndRemoveKeepTheListsParallelAndTheCounterAs
     holder.WeaponPositionTransform[2] = &extra.transform();
     holder.StoreLocalTransform();
     EXPECT_EQ(holder._storedLocalPositions[2], Vector3(0)) << "slot 1 is empty: the pass stopped there";
+}
+
+} // namespace
+} // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+TEST(WeaponContentMistakes, AreReportedOnceAndNeverStopTheGame) {
+    WeaponsWorld w(0.02f);
+    LogCapture log;
+    Weapon& weapon = w.SpawnWeapon(WeaponFireMode::Auto);
+    weapon.Shoot_Position = nullptr;
+    w.Tick();
+    const int magazine = weapon.BulletsAmounts;
+    for (int i = 0; i < 3; ++i) {
+        weapon.Shot();
+        w.Tick();
+    }
+    EXPECT_EQ(log.Count("cannot fire: it has no muzzle (Shoot_Position)", LogLevel::Error), 1);
+    EXPECT_EQ(weapon.BulletsAmounts, magazine);
+
+    GameObject& bare =
+        w.Template(R"({"objects": [{"name": "Bare", "components": [{"type": "Bullet"}]}]})", "Bare");
+    w.FireBullet(bare, Vector3(0, 1, 0), Vector3(0, 0, 1));
+    w.Tick(20);
+    EXPECT_EQ(log.Count("Bullet 'Bare' has no Rigidbody", LogLevel::Error), 1);
+    EXPECT_EQ(log.Count("missing reference"), 0);
+}
+
+TEST(WeaponSpawning, ThousandsOfShotsLeaveNoObjectBehind) {
+    WeaponsWorld w;
+    w.Wall("Backstop", Vector3(0, 1.6f, 6), Vector3(20, 20, 0.5f));
+    w.PlaceCamera(Vector3(0, 1.6f, -3));
+    Weapon& weapon = w.SpawnWeapon(WeaponFireMode::Auto);
+    weapon.Fire_Rate = 0;
+    weapon.BulletsAmounts = 1 << 20;
+    weapon.LossOfAccuracyPerShot = 0.01f;
+    w.Tick();
+    const size_t objects = w.world().objectCount();
+    for (int shot = 0; shot < 10000; ++shot) {
+        if (weapon.CanShoot) weapon.Shot();
+        w.Tick();
+    }
+    EXPECT_GT(w.world().objectCount(), objects) << "holes, effects and casings are about";
+    w.Seconds(10.5f);
+    EXPECT_EQ(w.world().objectCount(), objects);
 }
 
 } // namespace
