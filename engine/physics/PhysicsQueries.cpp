@@ -5,6 +5,7 @@
 #include "engine/physics/Rigidbody.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
 namespace {
@@ -27,6 +28,21 @@ QueryOptions Options(QueryTriggerInteraction triggers) {
 
 bool ZeroDirection(const Vector3& d) {
     return d.x == 0.0f && d.y == 0.0f && d.z == 0.0f;
+}
+
+// Degenerate but meaningful inputs (no length, a point-sized box) are answered, not reported.
+bool NoReach(float maxDistance) {
+    return maxDistance <= 0.0f;
+}
+
+constexpr float kMinQuerySize = 1e-4f; // m
+
+Vector3 QuerySize(const Vector3& halfExtents) {
+    return glm::max(glm::abs(halfExtents), Vector3(kMinQuerySize));
+}
+
+float QuerySize(float radius) {
+    return std::max(std::fabs(radius), kMinQuerySize);
 }
 
 // Fills a component hit; false when the shape's collider is gone.
@@ -53,7 +69,7 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHi
                       LayerMask mask, QTI triggers) {
     hit = RaycastHit{};
     PhysicsModule* m = Ready();
-    if (!m || ZeroDirection(direction)) return false;
+    if (!m || ZeroDirection(direction) || NoReach(maxDistance)) return false;
     BodyHit h;
     if (!m->world().Raycast(origin, direction, maxDistance, mask, &h, Options(triggers))) return false;
     return Convert(h, hit);
@@ -73,7 +89,7 @@ int Physics::RaycastAll(const Vector3& origin, const Vector3& direction, std::ve
                         float maxDistance, LayerMask mask, QTI triggers) {
     hits.clear();
     PhysicsModule* m = Ready();
-    if (!m || ZeroDirection(direction)) return 0;
+    if (!m || ZeroDirection(direction) || NoReach(maxDistance)) return 0;
     m->world().RaycastAll(origin, direction, maxDistance, mask, g_hits, Options(triggers));
     for (const BodyHit& h : g_hits) {
         RaycastHit out;
@@ -106,9 +122,10 @@ bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& dir
                          float maxDistance, LayerMask mask, QTI triggers) {
     hit = RaycastHit{};
     PhysicsModule* m = Ready();
-    if (!m || ZeroDirection(direction)) return false;
+    if (!m || ZeroDirection(direction) || NoReach(maxDistance)) return false;
     BodyHit h;
-    if (!m->world().SphereCast(origin, radius, direction, maxDistance, mask, &h, Options(triggers)))
+    if (!m->world().SphereCast(origin, QuerySize(radius), direction, maxDistance, mask, &h,
+                               Options(triggers)))
         return false;
     return Convert(h, hit);
 }
@@ -118,7 +135,7 @@ int Physics::OverlapBox(const Vector3& center, const Vector3& halfExtents, const
     results.clear();
     PhysicsModule* m = Ready();
     if (!m) return 0;
-    m->world().OverlapBox(center, halfExtents, rotation, mask, g_overlaps, Options(triggers));
+    m->world().OverlapBox(center, QuerySize(halfExtents), rotation, mask, g_overlaps, Options(triggers));
     return Collect(g_overlaps, results);
 }
 
@@ -126,7 +143,7 @@ int Physics::OverlapBoxNonAlloc(const Vector3& center, const Vector3& halfExtent
                                 int size, const Quaternion& rotation, LayerMask mask, QTI triggers) {
     PhysicsModule* m = Ready();
     if (!m || !buffer || size <= 0) return 0;
-    m->world().OverlapBox(center, halfExtents, rotation, mask, g_overlaps, Options(triggers));
+    m->world().OverlapBox(center, QuerySize(halfExtents), rotation, mask, g_overlaps, Options(triggers));
     int n = 0;
     for (const OverlapHit& h : g_overlaps) {
         if (n == size) break;
@@ -140,7 +157,7 @@ int Physics::OverlapSphere(const Vector3& center, float radius, std::vector<Coll
     results.clear();
     PhysicsModule* m = Ready();
     if (!m) return 0;
-    m->world().OverlapSphere(center, radius, mask, g_overlaps, Options(triggers));
+    m->world().OverlapSphere(center, QuerySize(radius), mask, g_overlaps, Options(triggers));
     return Collect(g_overlaps, results);
 }
 

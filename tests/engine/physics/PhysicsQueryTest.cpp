@@ -92,6 +92,14 @@ TEST(PhysicsQueries, OverlapsFindEachColliderOnceWithinTheMask) {
     EXPECT_EQ(Physics::OverlapSphere({0, 1, 7.4f}, 1.0f, found), 1);
     EXPECT_EQ(Physics::OverlapSphere({0, 1, 8.2f}, 1.0f, found), 0);
 
+    // Degenerate queries are answered quietly: a point-sized box, a zero radius, no reach.
+    LogCapture log;
+    EXPECT_EQ(Physics::OverlapBox({0, 1, 6}, {0, 0, 0}, QuaternionIdentity(), found), 1);
+    EXPECT_EQ(Physics::OverlapSphere({0, 1, 6}, 0.0f, found), 1);
+    EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 0.0f));
+    EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, -1.0f));
+    EXPECT_TRUE(log.Records().empty());
+
     Collider* buffer[1] = {nullptr};
     EXPECT_EQ(Physics::OverlapBoxNonAlloc({0, 1, 5}, {5, 5, 6}, buffer, 1), 1); // capped at the buffer
     EXPECT_NE(buffer[0], nullptr);
