@@ -6,6 +6,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
 
 #include <cmath>
@@ -43,6 +44,16 @@ bool ChildLayersCollide(const btCollisionShape* a, const btCollisionShape* b) {
     return matrix->Collides(la, lb);
 }
 
+// Two surfaces in contact use the mean of their friction and of their bounciness, so a value set on
+// one collider means what it says against the default surface (Bullet multiplies by default).
+btScalar MeanFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    return btScalar(0.5) * (a->getFriction() + b->getFriction());
+}
+
+btScalar MeanRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+    return btScalar(0.5) * (a->getRestitution() + b->getRestitution());
+}
+
 } // namespace
 
 WorldImpl::WorldImpl(const WorldSettings& s) : settings(s) {
@@ -52,6 +63,8 @@ WorldImpl::WorldImpl(const WorldSettings& s) : settings(s) {
     config = std::make_unique<btDefaultCollisionConfiguration>(info);
     gCompoundChildShapePairCallback = &ChildLayersCollide;
     gCompoundCompoundChildShapePairCallback = &ChildLayersCollide;
+    gCalculateCombinedFrictionCallback = &MeanFriction;
+    gCalculateCombinedRestitutionCallback = &MeanRestitution;
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     btGImpactCollisionAlgorithm::registerAlgorithm(dispatcher.get());
     broadphase = std::make_unique<btDbvtBroadphase>();

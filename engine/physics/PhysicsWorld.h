@@ -108,7 +108,8 @@ public:
     void SetLayer(BodyId body, int layer);
     int GetLayer(BodyId body) const;
     void SetUserData(BodyId body, const UserData& data);
-    /// Surface of all the body's shapes: Coulomb friction (>= 0) and restitution (0..1).
+    /// Surface of all the body's shapes: Coulomb friction (>= 0) and restitution (0..1). A contact uses
+    /// the mean of the two bodies' values.
     void SetMaterial(BodyId body, float friction, float restitution);
     /// Stops (or restores) contacts between two bodies.
     void SetIgnoreCollision(BodyId a, BodyId b, bool ignore);

@@ -189,6 +189,39 @@ TEST(Rigidbody, ChildCollidersKeepTheirOwnLayers) {
     EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 100.0f, LayerMask::Of(9)));
 }
 
+TEST(Rigidbody, SurfacesUseTheMeanOfBothMaterials) {
+    // A crate slid at 5 m/s stops after v^2 / (2 g mu), mu the mean of its and the ground's (0.6).
+    for (const float friction : {0.6f, 0.0f, 1.0f}) {
+        SCOPED_TRACE(friction);
+        PhysicsScene s;
+        s.Ground();
+        GameObject& crate = s.Box("Crate", {0, 0.5f, 0}, {1, 1, 1});
+        crate.GetComponent<Collider>()->SetFriction(friction);
+        Rigidbody& rb = s.Dynamic(crate);
+        s.Steps(5);
+        rb.SetVelocity({5, 0, 0});
+        s.Seconds(3.0f);
+        const float mu = 0.5f * (friction + 0.6f);
+        EXPECT_NEAR(crate.transform().position().x, 25.0f / (2.0f * 9.81f * mu), 0.15f);
+    }
+    // A ball of bounciness 1 on a ground of 0 bounces back to about a quarter of its drop height.
+    PhysicsScene s;
+    s.Ground();
+    GameObject& ball = s.world().CreateGameObject("Ball");
+    ball.transform().SetPosition({0, 2.5f, 0});
+    ball.AddComponent<SphereCollider>().SetBounciness(1.0f);
+    s.Dynamic(ball);
+    float peak = 0.0f;
+    bool landed = false;
+    for (int i = 0; i < 150; ++i) {
+        s.Steps(1);
+        const float y = ball.transform().position().y;
+        landed = landed || y < 0.55f;
+        if (landed) peak = std::max(peak, y);
+    }
+    EXPECT_NEAR(peak - 0.5f, 0.25f * 2.0f, 0.15f);
+}
+
 TEST(Rigidbody, LayerChangesRefilterContacts) {
     PhysicsScene s;
     s.physics.SetLayerCollision(0, 9, false);
