@@ -223,8 +223,11 @@ private:
     void SetLayer1Weight(float weight);
     Transform* CreateAuxiliary(const char* name);
     float ScrollWheel() const;
+    /// The firearm's weapon position, or null (reported once) when its index is outside the list.
+    Transform* WeaponPositionOf(const Weapon& weapon);
 
-    Collider* groundBuffer_[4]{}; ///< ground-check overlap results (only the count is used)
+    Collider* groundBuffer_[4]{};              ///< ground-check overlap results (only the count is used)
+    const Weapon* reportedPosition_ = nullptr; ///< last firearm whose weapon position was missing
 };
 
 } // namespace vorn

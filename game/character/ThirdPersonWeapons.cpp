@@ -23,18 +23,21 @@ namespace {
 
 constexpr int kLevelWeaponLayer = 14;
 
-/// The weapon position of `weapon`, or null (with an error) when its index is outside the list.
-Transform* WeaponPosition(const WeaponAimRotationCenter& positions, const Weapon& weapon) {
+} // namespace
+
+Transform* ThirdPersonController::WeaponPositionOf(const Weapon& weapon) {
+    const WeaponAimRotationCenter& positions = *WeaponPositions;
     const int id = weapon.WeaponPositionID;
-    if (id < 0 || id >= static_cast<int>(positions.WeaponPositionTransform.size())) {
+    if (id >= 0 && id < static_cast<int>(positions.WeaponPositionTransform.size()))
+        return &*positions.WeaponPositionTransform[static_cast<size_t>(id)];
+    // Reported once per firearm, not every frame it is held.
+    if (reportedPosition_ != &weapon) {
+        reportedPosition_ = &weapon;
         Log::Error("Weapon '" + weapon.gameObject().name + "': WeaponPositionID " + std::to_string(id) +
                    " is not an entry of the weapon holder's WeaponPositionTransform");
-        return nullptr;
     }
-    return &*positions.WeaponPositionTransform[static_cast<size_t>(id)];
+    return nullptr;
 }
-
-} // namespace
 
 void ThirdPersonController::SwitchWeapons(SwitchDirection Direction) {
     IsAiming = false;
@@ -151,7 +154,7 @@ void ThirdPersonController::WeaponIKControl() {
         holder.SetRotation(Lerp(holder.rotation(), MyCamera->transform().rotation(), 15 * dt));
     }
     if (WeaponInUse) {
-        if (Transform* p = WeaponPosition(*WeaponPositions, *WeaponInUse))
+        if (Transform* p = WeaponPositionOf(*WeaponInUse))
             IKPositionRightHand->SetPositionAndRotation(p->position(), p->rotation());
         if (Transform* left = WeaponInUse->IK_Position_LeftHand.get())
             IKPositionLeftHand->SetPositionAndRotation(left->position(), left->rotation());
@@ -199,7 +202,7 @@ void ThirdPersonController::OnAnimatorIK(int layerIndex) {
 void ThirdPersonController::WeaponRecoil() {
     if (!WeaponInUse) return;
     Weapon& w = *WeaponInUse;
-    Transform* p = WeaponPosition(*WeaponPositions, w);
+    Transform* p = WeaponPositionOf(w);
     if (!p) return;
     p->SetPosition(p->position() - p->forward() * w.RecoilForce);
     p->Rotate(Vector3(0, -w.RecoilForceRotation, 0), Space::Self);

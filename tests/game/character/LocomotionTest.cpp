@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/utilities/Blending.h"
+#include "game/weapons/Weapon.h"
 #include "tests/game/common/GameWorld.h"
 
 namespace vorn::test {
@@ -29,6 +30,7 @@ struct SpeedCase {
     const char* name;
     bool run;
     float speed; ///< m/s the walk or run settles at
+    bool armed = false;
 };
 
 class SettledSpeed : public ::testing::TestWithParam<SpeedCase> {};
@@ -36,6 +38,12 @@ class SettledSpeed : public ::testing::TestWithParam<SpeedCase> {};
 TEST_P(SettledSpeed, OnFlatGround) {
     GameWorld w;
     ThirdPersonController& c = w.FlatCourse();
+    if (GetParam().armed) {
+        Weapon& pistol = w.AddFirearm(c, "Pistol");
+        w.Tick();
+        w.DrawFirearm(c, pistol);
+        ASSERT_TRUE(c.IsArmed);
+    }
     w.input().SetAxes(0, 1);
     w.input().Hold(B::RunButton, GetParam().run);
     w.Seconds(4);
@@ -43,10 +51,13 @@ TEST_P(SettledSpeed, OnFlatGround) {
     EXPECT_NEAR(c.VelocityMultiplier * c.Speed, GetParam().speed, 0.02f);
     EXPECT_GT(c.transform().position().z, 2.0f);
     EXPECT_TRUE(c.IsMoving);
+    EXPECT_EQ(c.IsArmed, GetParam().armed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Unarmed, SettledSpeed,
-                         ::testing::Values(SpeedCase{"walk", false, 1.5f}, SpeedCase{"run", true, 4.5f}),
+                         ::testing::Values(SpeedCase{"walk", false, 1.5f}, SpeedCase{"run", true, 4.5f},
+                                           SpeedCase{"armed_walk", false, 1.5f, true},
+                                           SpeedCase{"armed_run", true, 3.0f, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TurnCase {
@@ -190,6 +201,62 @@ TEST(Locomotion, SlopeSlideFirstStepOnlyStartsTheSlideThenAddsGravity) {
     w.Tick();
     EXPECT_NEAR(c.SlidingVelocity, 2 * Physics::gravity().y * GameWorld::kFrame, 1e-5f);
 }
+
+/// A slope 60 m wide rising towards +Z from the ground line z = 0; returns the surface point at
+/// `along` metres up the slope (x = 0).
+Vector3 WideSlope(GameWorld& w, float degrees, float along) {
+    const float r = degrees * 3.14159265f / 180.0f;
+    const float halfLength = 20, halfThick = 0.5f;
+    const Vector3 surfaceMid(0, halfLength * std::sin(r), halfLength * std::cos(r));
+    const Vector3 normal(0, std::cos(r), -std::sin(r));
+    w.Box("Slope", surfaceMid - normal * halfThick, Vector3(60, 2 * halfThick, 2 * halfLength), "Terrain",
+          Vector3(-degrees, 0, 0));
+    return Vector3(0, along * std::sin(r), along * std::cos(r));
+}
+
+struct SlopeTargetCase {
+    const char* name;
+    float degrees;
+    bool armed;
+    bool run;
+    float target; ///< VelocityMultiplier the speed fraction settles at
+};
+
+class SlopeTarget : public ::testing::TestWithParam<SlopeTargetCase> {};
+
+TEST_P(SlopeTarget, SpeedFractionSettlesAtTheSlopeTarget) {
+    // Walking across the slope (along +X) keeps the ground angle while the fraction settles; it
+    // starts at 1 so that a target of 0 is reached, not just kept.
+    const SlopeTargetCase& t = GetParam();
+    GameWorld w;
+    w.Ground();
+    const Vector3 spot = WideSlope(w, t.degrees, 30);
+    w.SpawnCamera();
+    ThirdPersonController& c = w.SpawnPlayer(spot + Vector3(-12, 0.1f, 0));
+    if (t.armed) {
+        Weapon& pistol = w.AddFirearm(c, "Pistol");
+        w.Tick();
+        w.DrawFirearm(c, pistol);
+        ASSERT_TRUE(c.IsArmed);
+    } else {
+        w.Tick(5);
+    }
+    c.VelocityMultiplier = 1;
+    w.input().SetAxes(1, 0);
+    w.input().Hold(B::RunButton, t.run);
+    w.Seconds(1.5f);
+    EXPECT_NEAR(c.GroundAngle, t.degrees, 0.5f);
+    EXPECT_TRUE(c.IsGrounded);
+    EXPECT_NEAR(c.VelocityMultiplier, t.target, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SlopeTarget,
+                         ::testing::Values(SlopeTargetCase{"walk_40", 40, false, false, 0.5f - 40 / 400.0f},
+                                           SlopeTargetCase{"run_40", 40, false, true, 1.5f - 40 / 40.0f},
+                                           SlopeTargetCase{"armed_run_40", 40, true, true, 1 - 40 / 90.0f},
+                                           SlopeTargetCase{"run_60", 60, false, true, 0},
+                                           SlopeTargetCase{"armed_run_60", 60, true, true, 1 - 60 / 90.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Locomotion, StepCorrectionClimbsALowStep) {
     GameWorld w;

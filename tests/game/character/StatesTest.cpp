@@ -71,6 +71,40 @@ TEST(States, JumpLeavesTheGroundOnceAndLands) {
     EXPECT_NEAR(c.transform().position().y, 0, 0.05f);
 }
 
+TEST(States, JumpCannotRepeatWithinHalfASecondThoughTheGroundIsInReach) {
+    GameWorld w;
+    ThirdPersonController& c = w.FlatCourse();
+    Rigidbody& body = *c.GetComponent<Rigidbody>();
+    w.Tick(10);
+    w.input().Press(B::JumpButton);
+    w.Tick();
+    ASSERT_TRUE(c.IsJumping);
+    float previousVy = body.velocity().y;
+    bool groundInReach = false;
+    // Pressed again every other frame until the timer runs out: no second impulse, although the
+    // ground-check box (1 m half height) reaches the floor in the first and last part of the arc.
+    for (int frame = 1; frame < 24; ++frame) {
+        if (frame % 2 == 0) w.input().Press(B::JumpButton);
+        w.Tick();
+        w.input().Hold(B::JumpButton, false);
+        const float vy = body.velocity().y;
+        ASSERT_LE(vy, previousVy + 1e-3f) << "frame " << frame;
+        ASSERT_FALSE(c.IsGrounded) << "frame " << frame;
+        ASSERT_TRUE(c.IsJumping) << "frame " << frame;
+        groundInReach = groundInReach || c.transform().position().y < c.GroundCheckSize - 0.2f;
+        previousVy = vy;
+    }
+    EXPECT_TRUE(groundInReach);
+    w.Seconds(1.5f);
+    ASSERT_TRUE(c.IsGrounded);
+    ASSERT_FALSE(c.IsJumping);
+    // Once landed and released, the next press jumps again.
+    w.input().Press(B::JumpButton);
+    w.Tick();
+    EXPECT_TRUE(c.IsJumping);
+    EXPECT_GT(body.velocity().y, 4.0f);
+}
+
 TEST(States, RollRequestNeedsGroundAndEndsByTimer) {
     GameWorld w;
     ThirdPersonController& c = w.FlatCourse();

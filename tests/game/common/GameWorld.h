@@ -6,6 +6,8 @@
 // VornInputSystem that never refreshes itself): tests hold and press buttons and set axes; a
 // press lasts one frame. Engine-level inputs (the mouse wheel) go through `device`.
 
+#include <array>
+#include <stdexcept>
 #include <string>
 
 #include "engine/animation/AnimationModule.h"
@@ -21,8 +23,11 @@
 #include "engine/ui/UiModule.h"
 #include "game/camera/CamPivotController.h"
 #include "game/character/ThirdPersonController.h"
+#include "game/flow/GameManagerAndUI.h"
 #include "game/input/VornInput.h"
 #include "game/input/VornInputSystem.h"
+#include "game/weapons/Weapon.h"
+#include "game/weapons/WeaponAimRotationCenter.h"
 
 namespace vorn::test {
 
@@ -98,6 +103,39 @@ private:
     bool scratch_ = false;
 };
 
+/// The game manager's control-scheme flag only (the character reads IsMobile); no HUD behind it.
+class SchemeOnlyManager : public GameManagerAndUI {
+public:
+    void Awake() override {}
+    void Start() override {}
+    void Update() override {}
+};
+
+/// Records the goals the character set, read in the IK pass right after it (goals do not outlive
+/// the pass).
+class IKProbe : public Behaviour {
+public:
+    struct Goal {
+        float positionWeight = 0, rotationWeight = 0;
+        Vector3 position{0, 0, 0};
+    };
+    void OnAnimatorIK(int layer) override {
+        if (layer != 0) return;
+        const Animator& a = *GetComponent<Animator>();
+        for (int i = 0; i < 4; ++i) {
+            const auto g = static_cast<AvatarIKGoal>(i);
+            goals_[static_cast<size_t>(i)] = {a.GetIKPositionWeight(g), a.GetIKRotationWeight(g),
+                                              a.GetIKPosition(g)};
+        }
+        ++passes;
+    }
+    const Goal& operator[](AvatarIKGoal g) const { return goals_[static_cast<size_t>(g)]; }
+    int passes = 0;
+
+private:
+    std::array<Goal, 4> goals_{};
+};
+
 class GameWorld {
 public:
     static constexpr float kFrame = 0.02f; ///< one frame = one physics step
@@ -148,18 +186,24 @@ public:
         return Box("Ground", Vector3(0, -0.5f, 0), Vector3(size, 1, size));
     }
 
-    /// The orbit rig (switched off: tests keep the camera where they put it) and the camera.
+    /// The orbit rig (switched off: tests keep the camera where they put it), the camera and a
+    /// game manager holding the control scheme.
     Camera& SpawnCamera(float yaw = 0, Vector3 position = Vector3(0, 2, -4)) {
+        if (!world().FindObjectOfType<GameManagerAndUI>())
+            world().CreateGameObject("Game Manager").AddComponent<SchemeOnlyManager>();
         GameObject& rig = world().CreateGameObject("Camera Rig");
-        rig.AddComponent<CamPivotController>().set_enabled(false);
+        auto& pivot = rig.AddComponent<CamPivotController>();
+        pivot.set_enabled(false);
         GameObject& cam = world().CreateGameObject("Main Camera");
         cam.tag = "MainCamera";
         cam.transform().SetPositionAndRotation(position, Euler(0, yaw, 0));
-        return cam.AddComponent<Camera>();
+        Camera& camera = cam.AddComponent<Camera>();
+        pivot.mCamera = &camera; // weapons aim from the rig's camera
+        return camera;
     }
 
     /// The player as the Player template builds it: humanoid body, animator, capsule, rigid body,
-    /// audio source and the controller.
+    /// audio source, the controller and its weapon holder with one weapon position.
     ThirdPersonController& SpawnPlayer(Vector3 position = Vector3(0, 0, 0), float yaw = 0) {
         GameObject& p = world().CreateGameObject("Player");
         p.tag = "Player";
@@ -179,7 +223,39 @@ public:
         p.AddComponent<AudioSource>();
         auto& c = p.AddComponent<ThirdPersonController>();
         c.WhatIsGround = LayerMask::GetMask({"Default", "Terrain", "Walls"});
+        GameObject& holder = world().CreateGameObject("Weapon Holder", &p.transform());
+        holder.transform().SetLocalPosition(Vector3(0, 1.4f, 0));
+        GameObject& spot = world().CreateGameObject("Rifle Position", &holder.transform());
+        spot.transform().SetLocalPosition(Vector3(0.22f, -0.12f, 0.38f));
+        holder.AddComponent<WeaponAimRotationCenter>().WeaponPositionTransform.emplace_back(
+            &spot.transform());
+        c.PivotWeapons = &holder;
         return c;
+    }
+
+    /// A carried firearm from a weapon template ("Pistol", "Rifle", ...) in the weapon position,
+    /// appended to the character's Weapons. Call before the first tick (start-up puts it away).
+    Weapon& AddFirearm(ThirdPersonController& c, const char* templateName, bool unlocked = true) {
+        GameObject* prefab = engine.levels().GetTemplate(templateName);
+        if (!prefab) throw std::runtime_error(std::string("no template ") + templateName);
+        Transform& spot =
+            *c.PivotWeapons->GetComponent<WeaponAimRotationCenter>()->WeaponPositionTransform[0];
+        GameObject& gun = world().Instantiate(*prefab, &spot, false);
+        auto& weapon = *gun.GetComponent<Weapon>();
+        weapon.Unlocked = unlocked;
+        weapon.WeaponSwitchID = static_cast<int>(c.Weapons.size());
+        weapon.WeaponPositionID = 0;
+        c.Weapons.emplace_back(&weapon);
+        return weapon;
+    }
+
+    /// Switches forward until `weapon` is in hand and the hands are on it (WeightIK near 1).
+    void DrawFirearm(ThirdPersonController& c, const Weapon& weapon) {
+        for (size_t i = 0; i <= c.Weapons.size() && c.WeaponInUse.get() != &weapon; ++i) {
+            input().Press(VORN_INPUT_SYSTEM::Buttons::NextWeaponButton);
+            Tick();
+        }
+        Seconds(1);
     }
 
     /// Ground and camera and player on it.
