@@ -172,13 +172,17 @@ public:
     }
     void Seconds(float s) { Tick(static_cast<int>(s / kFrame + 0.5f)); }
 
-    /// A static box collider with its top centre at `top` (before rotation about its centre).
+    /// A static, frictionless box collider centred at `centre`, turned by `euler` about its centre.
     GameObject& Box(const std::string& name, Vector3 centre, Vector3 size, const char* layer = "Terrain",
                     Vector3 euler = Vector3(0, 0, 0)) {
         GameObject& box = world().CreateGameObject(name);
         box.SetLayer(LayerMask::NameToLayer(layer));
         box.transform().SetPositionAndRotation(centre, Euler(euler));
-        box.AddComponent<BoxCollider>().SetSize(size);
+        auto& collider = box.AddComponent<BoxCollider>();
+        collider.SetSize(size);
+        // Contacts take the mean of both frictions: frictionless course surfaces keep the player's
+        // frictionless capsule sliding freely, so the speeds measured are the controller's own.
+        collider.SetFriction(0);
         return box;
     }
     /// Flat ground: top face at y = 0.
