@@ -70,6 +70,29 @@ TEST(ContactEvents, TriggersReportEnterAndExitOnBothSides) {
     EXPECT_LT(ball.transform().position().y, -1.0f); // fell straight through
 }
 
+TEST(ContactEvents, TriggerChildOfAKinematicBodyLetsBodiesThroughAndTellsTheBody) {
+    PhysicsScene s;
+    s.Ground();
+    GameObject& car = s.world().CreateGameObject("Car");
+    car.transform().SetPosition({0, 0, 4});
+    s.Dynamic(car).SetIsKinematic(true);
+    auto& carLog = car.AddComponent<ContactLog>();
+    GameObject& area = s.Box("Area", {0, 1.1f, 4}, {3, 2, 3}, &car.transform()); // clear of the ground
+    area.GetComponent<Collider>()->SetIsTrigger(true);
+    GameObject& walker = s.world().CreateGameObject("Walker");
+    walker.transform().SetPosition({0, 0.5f, 0});
+    walker.AddComponent<SphereCollider>();
+    Rigidbody& rb = s.Dynamic(walker, 70.0f);
+    rb.SetConstraints(RigidbodyConstraints::FreezeRotation);
+    for (int i = 0; i < 200; ++i) {
+        rb.SetVelocity({0, rb.velocity().y, 2}); // walks on at 2 m/s, as a character controller does
+        s.Steps(1);
+    }
+    // Only ground friction (mean 0.6) slows it within each step: (2 - 0.6 g dt) dt per step.
+    EXPECT_NEAR(walker.transform().position().z, 200 * 0.02f * (2.0f - 0.6f * 9.81f * 0.02f), 0.05f);
+    EXPECT_EQ(carLog.calls, (std::vector<std::string>{"TriggerEnter Walker", "TriggerExit Walker"}));
+}
+
 // Destroys objects from inside the callbacks, as pick-ups and bullets do.
 class Destroyer : public Behaviour {
 public:
