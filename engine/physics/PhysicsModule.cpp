@@ -149,6 +149,9 @@ void PhysicsModule::Add(Rigidbody& rb) {
     d.layer = rb.gameObject().layer();
     d.userData = {std::uint64_t(rb.id().index) << 32 | rb.id().generation, 0};
     rb.body_ = world_->CreateBody(d);
+    rb.applied_ = {d.mass,         rb.drag,        rb.angularDrag,           rb.useGravity,
+                   rb.isKinematic, rb.constraints, rb.collisionDetectionMode};
+    rb.mass = d.mass;
     rb.syncedPose_ = t.poseVersion();
     if (!rb.body_.IsValid()) {
         Log::Error("Rigidbody on '" + rb.gameObject().name + "': the physics world refused the body");
@@ -321,6 +324,7 @@ void PhysicsModule::SyncForQuery() {
 void PhysicsModule::SyncTransforms() {
     for (Rigidbody* rb : bodies_) {
         if (!rb->body_.IsValid()) continue;
+        rb->PushFields(); // fields written directly by scripts
         const Transform& t = rb->transform();
         const std::uint32_t v = t.poseVersion();
         if (v == rb->syncedPose_) continue;

@@ -41,6 +41,7 @@ BodyDesc Rigidbody::Describe() const {
     d.freezePosition = Bits(constraints, FreezePositionX, FreezePositionY, FreezePositionZ);
     d.freezeRotation = Bits(constraints, FreezeRotationX, FreezeRotationY, FreezeRotationZ);
     d.collisionDetection = collisionDetectionMode;
+    d.centerOfMass = pendingCenterOfMass_;
     d.linearVelocity = pendingVelocity_;
     d.angularVelocity = pendingAngularVelocity_;
     return d;
@@ -103,14 +104,17 @@ float Rigidbody::speed() const {
 }
 
 Vector3 Rigidbody::centerOfMass() const {
-    return Live() ? module_->world().GetCenterOfMass(body_) : Vector3(0.0f);
+    if (Live()) return module_->world().GetCenterOfMass(body_);
+    return pendingCenterOfMass_ ? *pendingCenterOfMass_ : Vector3(0.0f);
 }
 
 void Rigidbody::SetCenterOfMass(const Vector3& local) {
+    pendingCenterOfMass_ = local;
     if (Live()) module_->world().SetCenterOfMass(body_, local);
 }
 
 void Rigidbody::ResetCenterOfMass() {
+    pendingCenterOfMass_.reset();
     if (Live()) module_->world().ResetCenterOfMass(body_);
 }
 
@@ -128,21 +132,43 @@ Quaternion Rigidbody::rotation() const {
 
 // --- settings ---
 
+void Rigidbody::PushFields() {
+    if (!Live()) return;
+    PhysicsWorld& w = module_->world();
+    Applied now{mass, drag, angularDrag, useGravity, isKinematic, constraints, collisionDetectionMode};
+    if (now.mass != applied_.mass) {
+        if (now.mass > 0.0f && std::isfinite(now.mass)) {
+            w.SetMass(body_, now.mass);
+        } else {
+            Log::Error("Rigidbody on '" + gameObject().name + "': mass " + std::to_string(now.mass) +
+                       " is not a positive number; kept " + std::to_string(applied_.mass));
+            mass = now.mass = applied_.mass;
+        }
+    }
+    if (now.drag != applied_.drag || now.angularDrag != applied_.angularDrag)
+        w.SetDamping(body_, std::max(0.0f, now.drag), std::max(0.0f, now.angularDrag));
+    if (now.useGravity != applied_.useGravity) w.SetUseGravity(body_, now.useGravity);
+    if (now.isKinematic != applied_.isKinematic) w.SetKinematic(body_, now.isKinematic);
+    if (now.constraints != applied_.constraints)
+        w.SetFreeze(body_, Bits(now.constraints, FreezePositionX, FreezePositionY, FreezePositionZ),
+                    Bits(now.constraints, FreezeRotationX, FreezeRotationY, FreezeRotationZ));
+    if (now.ccd != applied_.ccd) w.SetCollisionDetection(body_, now.ccd);
+    applied_ = now;
+}
+
 void Rigidbody::SetIsKinematic(bool kinematic) {
     isKinematic = kinematic;
-    if (Live()) module_->world().SetKinematic(body_, kinematic);
+    PushFields();
 }
 
 void Rigidbody::SetUseGravity(bool gravity) {
     useGravity = gravity;
-    if (Live()) module_->world().SetUseGravity(body_, gravity);
+    PushFields();
 }
 
 void Rigidbody::SetConstraints(int flags) {
     constraints = flags;
-    if (Live())
-        module_->world().SetFreeze(body_, Bits(flags, FreezePositionX, FreezePositionY, FreezePositionZ),
-                                   Bits(flags, FreezeRotationX, FreezeRotationY, FreezeRotationZ));
+    PushFields();
 }
 
 void Rigidbody::SetMass(float kg) {
@@ -152,22 +178,22 @@ void Rigidbody::SetMass(float kg) {
         return;
     }
     mass = kg;
-    if (Live()) module_->world().SetMass(body_, kg);
+    PushFields();
 }
 
 void Rigidbody::SetDrag(float linear) {
     drag = std::max(0.0f, linear);
-    if (Live()) module_->world().SetDamping(body_, drag, angularDrag);
+    PushFields();
 }
 
 void Rigidbody::SetAngularDrag(float angular) {
     angularDrag = std::max(0.0f, angular);
-    if (Live()) module_->world().SetDamping(body_, drag, angularDrag);
+    PushFields();
 }
 
 void Rigidbody::SetCollisionDetectionMode(CollisionDetectionMode mode) {
     collisionDetectionMode = mode;
-    if (Live()) module_->world().SetCollisionDetection(body_, mode);
+    PushFields();
 }
 
 // --- forces ---

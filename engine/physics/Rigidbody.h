@@ -7,8 +7,9 @@
 //   body: teleport, velocities kept) and writes the simulated pose back after the step.
 // - Kinematic bodies are moved by MovePosition/MoveRotation (they reach the pose at the end of the
 //   next step and push dynamic bodies) or by setting the transform (teleport).
-// - Fields may be written directly before the object wakes; at run time use the setters so the
-//   simulation sees the change at once. Angular velocities are rad/s, everything else SI units.
+// - Fields may be written directly: the module applies changes before each step. The setters apply
+//   them at once. Velocities, forces and the centre of mass given before the body exists are kept.
+//   Angular velocities are rad/s, everything else SI units.
 
 #include "engine/core/Reflection.h"
 #include "engine/math/Math.h"
@@ -16,6 +17,7 @@
 #include "engine/scene/Component.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace vorn {
 
@@ -104,6 +106,15 @@ private:
     friend class PhysicsModule;
     BodyDesc Describe() const;
     bool Live() const;
+    /// Hands field changes to the world.
+    void PushFields();
+    struct Applied {
+        float mass = 0, drag = 0, angularDrag = 0;
+        bool useGravity = true, isKinematic = false;
+        int constraints = 0;
+        CollisionDetectionMode ccd = CollisionDetectionMode::Discrete;
+    };
+    Applied applied_; ///< field values the world has
     PhysicsModule* module_ = nullptr;
     BodyId body_;
     uint32_t syncedPose_ = 0; ///< transform pose version last mirrored
@@ -112,6 +123,7 @@ private:
     Quaternion moveRotation_{1, 0, 0, 0};
     Vector3 pendingVelocity_{0.0f}; ///< set before the body exists
     Vector3 pendingAngularVelocity_{0.0f};
+    std::optional<Vector3> pendingCenterOfMass_;
 };
 
 } // namespace vorn

@@ -37,6 +37,20 @@ TEST(Rigidbody, ScriptMovesTeleportAndEarlyVelocitiesAreKept) {
     s.Steps(5);
     ExpectNear(ball.transform().position(), {5.1f, 2, 0}, 1e-3f);
 
+    // Fields written directly take effect before the next step.
+    rb.useGravity = true;
+    s.Steps(10);
+    EXPECT_LT(rb.velocity().y, -1.5f);
+    rb.isKinematic = true;
+    const Vector3 frozen = ball.transform().position();
+    s.Steps(10);
+    ExpectNear(ball.transform().position(), frozen, 1e-5f);
+    LogCapture log;
+    rb.mass = -3.0f;
+    s.Steps(1);
+    EXPECT_EQ(rb.mass, 1.0f);
+    EXPECT_TRUE(log.Contains("Rigidbody on 'Ball': mass -3"));
+
     // A body whose velocity is set before it exists (an earlier component's Awake) keeps it.
     GameObject& late = s.world().CreateGameObject("Late");
     late.SetActive(false);
