@@ -47,6 +47,13 @@ TEST(PhysicsContent, LevelsSetPhysicsFieldsByName) {
     EXPECT_LT(cart->transform().position().y, 0.3f);
     EXPECT_NEAR(Angle(cart->transform().rotation(), QuaternionIdentity()), 0.0f, 0.5f); // rotation frozen
     EXPECT_TRUE(wheel->isGrounded());
+
+    // Loading the level again replaces every body: nothing is left over from the old objects.
+    const int bodies = s.physics.world().BodyCount();
+    EXPECT_EQ(bodies, 4);
+    ASSERT_FALSE(s.engine.levels().LoadLevelText(kLevel, "test.json", "Test"));
+    s.Steps(1);
+    EXPECT_EQ(s.physics.world().BodyCount(), bodies);
 }
 
 TEST(PhysicsContent, CopiesOfATemplateGetTheirOwnBodiesAndJoints) {
