@@ -5,8 +5,13 @@
 //   without one it is static. Its object's world scale is baked into the shape.
 // - `enabled` off, or an inactive object, takes the shape out of the world (no contacts, no hits).
 // - `isTrigger` shapes report OnTriggerEnter/Exit and never push.
-// - Size setters rebuild the shape at once; writing the fields directly takes effect on wake-up.
-// - The object's layer picks the row of the collision matrix; a layer change re-filters at once.
+// - Size setters rebuild the shape at once; sizes written directly take effect on wake-up.
+// - The object's layer picks the row of the collision matrix and the query masks that find it (also
+//   for a child inside a compound); a layer change re-filters at once.
+// - Re-parenting is noticed when the collider's own object changes parent (then it moves to its new
+//   body); a scale change rebuilds the shape.
+// - Friction and bounciness: a contact uses the mean of the two surfaces' values; a compound body
+//   takes those of its last attached collider.
 
 #include "engine/math/Math.h"
 #include "engine/physics/Handles.h"
