@@ -220,6 +220,8 @@ private:
     void ApplyDeadState();
     void PunchHit(const char* logLine, float lungeSpeed, int bone, float shake);
     void ZoneContact(const GameObject& other);
+    /// Solid collider with gravity (on foot, dead) or a trigger without gravity (riding).
+    void SetBodySolid(bool solid);
     void SetLayer1Weight(float weight);
     Transform* CreateAuxiliary(const char* name);
     float ScrollWheel() const;

@@ -18,7 +18,6 @@ namespace vorn {
 
 void ThirdPersonController::DriveControl() {
     anim->SetBool("driving", IsDriving);
-    Collider* collider = GetComponent<Collider>();
     if (IsDriving && VehicleInArea) {
         Vehicle& vehicle = *VehicleInArea;
         CanMove = false;
@@ -41,12 +40,10 @@ void ThirdPersonController::DriveControl() {
         anim->SetFloat("bodyrotation", 0);
         const Transform& seat = *vehicle.PlayerLocation;
         transform().SetPositionAndRotation(seat.position(), seat.rotation());
-        if (collider) collider->SetIsTrigger(true);
-        rb->SetUseGravity(false);
+        SetBodySolid(false);
         vehicle.IsOn = true;
     } else {
-        if (collider) collider->SetIsTrigger(false);
-        rb->SetUseGravity(true);
+        SetBodySolid(true);
         if (VehicleInArea) VehicleInArea->IsOn = false;
     }
 
@@ -63,6 +60,13 @@ void ThirdPersonController::DriveControl() {
         }
     }
     if (!VehicleInArea) IsDriving = false;
+}
+
+void ThirdPersonController::SetBodySolid(bool solid) {
+    // Only on a change: re-setting the trigger flag rebuilds the shape (and its contacts) each frame.
+    Collider* collider = GetComponent<Collider>();
+    if (collider && collider->isTrigger == solid) collider->SetIsTrigger(!solid);
+    if (rb->useGravity != solid) rb->SetUseGravity(solid);
 }
 
 void ThirdPersonController::OnTriggerEnter(Collider& other) {

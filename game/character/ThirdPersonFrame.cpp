@@ -42,8 +42,7 @@ void ThirdPersonController::ApplyDeadState() {
     // Only the heading stays: the body stands upright where it faces.
     const Quaternion q = transform().rotation();
     transform().SetRotation(Normalize(Quaternion(q.w, 0, q.y, 0)));
-    if (auto* collider = GetComponent<Collider>()) collider->SetIsTrigger(false);
-    rb->SetUseGravity(true);
+    SetBodySolid(true);
     rb->SetVelocity(transform().up() * rb->velocity().y);
 }
 
