@@ -1,6 +1,7 @@
 // World set-up and stepping.
 
 #include "engine/physics/PhysicsWorld.h"
+
 #include "engine/physics/detail/WorldImpl.h"
 #include "engine/platform/Log.h"
 
@@ -9,6 +10,7 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -44,10 +46,12 @@ bool ChildLayersCollide(const btCollisionShape* a, const btCollisionShape* b) {
     return matrix->Collides(la, lb);
 }
 
-// Two surfaces in contact use the mean of their friction and of their bounciness, so a value set on
-// one collider means what it says against the default surface (Bullet multiplies by default).
-btScalar MeanFriction(const btCollisionObject* a, const btCollisionObject* b) {
-    return btScalar(0.5) * (a->getFriction() + b->getFriction());
+// Two surfaces in contact use the lower of their frictions, so a value set on one collider means
+// what it says against the default surface and a friction-free collider (a character's capsule,
+// whose velocity gameplay sets) stays friction-free on any ground; Bullet would multiply them.
+// Bounciness uses the mean of the two.
+btScalar LowerFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    return std::min(a->getFriction(), b->getFriction());
 }
 
 btScalar MeanRestitution(const btCollisionObject* a, const btCollisionObject* b) {
@@ -63,7 +67,7 @@ WorldImpl::WorldImpl(const WorldSettings& s) : settings(s) {
     config = std::make_unique<btDefaultCollisionConfiguration>(info);
     gCompoundChildShapePairCallback = &ChildLayersCollide;
     gCompoundCompoundChildShapePairCallback = &ChildLayersCollide;
-    gCalculateCombinedFrictionCallback = &MeanFriction;
+    gCalculateCombinedFrictionCallback = &LowerFriction;
     gCalculateCombinedRestitutionCallback = &MeanRestitution;
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     btGImpactCollisionAlgorithm::registerAlgorithm(dispatcher.get());

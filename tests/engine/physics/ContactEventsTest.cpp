@@ -88,7 +88,7 @@ TEST(ContactEvents, TriggerChildOfAKinematicBodyLetsBodiesThroughAndTellsTheBody
         rb.SetVelocity({0, rb.velocity().y, 2}); // walks on at 2 m/s, as a character controller does
         s.Steps(1);
     }
-    // Only ground friction (mean 0.6) slows it within each step: (2 - 0.6 g dt) dt per step.
+    // Friction (the lower of the two, 0.6) slows it within each step: (2 - 0.6 g dt) dt per step.
     EXPECT_NEAR(walker.transform().position().z, 200 * 0.02f * (2.0f - 0.6f * 9.81f * 0.02f), 0.05f);
     EXPECT_EQ(carLog.calls, (std::vector<std::string>{"TriggerEnter Walker", "TriggerExit Walker"}));
 }

@@ -203,9 +203,9 @@ TEST(Rigidbody, ChildCollidersKeepTheirOwnLayers) {
     EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 100.0f, LayerMask::Of(9)));
 }
 
-TEST(Rigidbody, SurfacesUseTheMeanOfBothMaterials) {
-    // A crate slid at 5 m/s stops after v^2 / (2 g mu), mu the mean of its and the ground's (0.6).
-    for (const float friction : {0.6f, 0.0f, 1.0f}) {
+TEST(Rigidbody, SurfacesUseTheLowerFrictionAndTheMeanBounciness) {
+    // A crate slid at 5 m/s stops after v^2 / (2 g mu), mu the lower of its and the ground's (0.6).
+    for (const float friction : {0.6f, 0.3f, 1.0f}) {
         SCOPED_TRACE(friction);
         PhysicsScene s;
         s.Ground();
@@ -215,8 +215,20 @@ TEST(Rigidbody, SurfacesUseTheMeanOfBothMaterials) {
         s.Steps(5);
         rb.SetVelocity({5, 0, 0});
         s.Seconds(3.0f);
-        const float mu = 0.5f * (friction + 0.6f);
+        const float mu = std::min(friction, 0.6f);
         EXPECT_NEAR(crate.transform().position().x, 25.0f / (2.0f * 9.81f * mu), 0.15f);
+    }
+    {
+        // A friction-free crate keeps sliding at its speed.
+        PhysicsScene s;
+        s.Ground();
+        GameObject& crate = s.Box("Crate", {0, 0.5f, 0}, {1, 1, 1});
+        crate.GetComponent<Collider>()->SetFriction(0.0f);
+        Rigidbody& rb = s.Dynamic(crate);
+        s.Steps(5);
+        rb.SetVelocity({5, 0, 0});
+        s.Seconds(1.0f);
+        EXPECT_NEAR(rb.velocity().x, 5.0f, 0.05f);
     }
     // A ball of bounciness 1 on a ground of 0 bounces back to about a quarter of its drop height.
     PhysicsScene s;
