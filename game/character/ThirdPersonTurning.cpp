@@ -6,17 +6,8 @@
 
 namespace vorn {
 
-namespace {
-
-// The camera heading keeps only y and w, so it is not unit length while the camera pitches;
-// rotations handed to transforms are unit.
-Quaternion Unit(const Quaternion& q) {
-    const float len2 = Dot(q, q);
-    return len2 < 1e-12f ? QuaternionIdentity() : Normalize(q);
-}
-
-} // namespace
-
+// The camera heading keeps only y and w, so it is not unit length while the camera pitches (and
+// zero when it is upside down): rotations handed to transforms are normalised (zero -> none).
 void ThirdPersonController::Rotate() {
     if (IsDriving || IsAttacking) return;
     const float dt = Time::deltaTime();
@@ -29,8 +20,9 @@ void ThirdPersonController::Rotate() {
 
     if (IsMoving) {
         if (std::abs(HorizontalX) > 0.01f || std::abs(VerticalY) > 0.01f) {
-            direction.SetRotation(Unit(LookRotation(DesiredDirection) * DesiredCameraRotation));
-            direction.SetRotation(Unit(FromToRotation(direction.up(), self.up()) * direction.rotation()));
+            direction.SetRotation(Normalize(LookRotation(DesiredDirection) * DesiredCameraRotation));
+            direction.SetRotation(
+                Normalize(FromToRotation(direction.up(), self.up()) * direction.rotation()));
         }
         direction.SetPosition(self.position());
         yaw = BlendAngle(yaw, direction.eulerAngles().y, RotationSpeed * dt);
@@ -54,7 +46,7 @@ void ThirdPersonController::Rotate() {
     anim->SetFloat("bodyrotation", BodyRotation);
 
     if (IsArmed && WeaponInUse) {
-        if (!IsRolling) self.SetRotation(Slerp(self.rotation(), Unit(DesiredCameraRotation), 15 * dt));
+        if (!IsRolling) self.SetRotation(Slerp(self.rotation(), Normalize(DesiredCameraRotation), 15 * dt));
     } else if (!(RootMotionRotation && RootMotion)) {
         self.SetEulerAngles(Vector3(e.x, yaw, e.z));
     }
@@ -67,8 +59,8 @@ void ThirdPersonController::Rotate() {
         InverseKinematics = false;
         CanMove = false;
         if (!NearlyZero(DesiredDirection))
-            self.SetRotation(
-                Slerp(self.rotation(), Unit(LookRotation(DesiredDirection) * DesiredCameraRotation), 8 * dt));
+            self.SetRotation(Slerp(
+                self.rotation(), Normalize(LookRotation(DesiredDirection) * DesiredCameraRotation), 8 * dt));
     }
 }
 

@@ -192,6 +192,23 @@ INSTANTIATE_TEST_SUITE_P(Settings, Death,
                                            DeathCase{"slow_motion", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(States, DeadBodyTurnedUpsideDownStandsUprightInsteadOfBreaking) {
+    // Upside down about a level axis the heading quaternion (0, y, 0, w) is zero.
+    GameWorld w;
+    ThirdPersonController& c = w.FlatCourse();
+    w.Tick(5);
+    c.Health = 0;
+    w.Tick();
+    ASSERT_TRUE(c.IsDead);
+    c.transform().SetRotation(Quaternion(0.0f, 1.0f, 0.0f, 0.0f)); // half a turn about X
+    w.Tick(3);
+    const Quaternion q = c.transform().rotation();
+    EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
+    EXPECT_GT(Dot(c.transform().up(), Vector3(0, 1, 0)), 0.999f);
+    const Vector3 p = c.transform().position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+}
+
 TEST(States, DisableLocomotionForTimeFreezesThenRestores) {
     GameWorld w;
     ThirdPersonController& c = w.FlatCourse();
