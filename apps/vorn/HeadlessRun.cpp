@@ -62,6 +62,7 @@ int RunHeadless(const HeadlessOptions& options, RunSummary& summary) {
         if (options.frames <= 0 && (device.finished() || frame > 1000000)) break;
         engine.Tick(options.dt);
         ++frame;
+        if (options.onFrame) options.onFrame(engine, frame);
         if (engine.quitRequested() || engine.input().quitRequested()) break;
     }
     summary.level = engine.levels().activeLevelName();

@@ -2,6 +2,7 @@
 // The game without a window: fixed frame time, scripted input, a summary at the end.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vorn {
@@ -12,6 +13,9 @@ struct HeadlessOptions {
     int frames = 600;        ///< frames to run; 0 = until the script ends or the game quits
     float dt = 1.0f / 60.0f; ///< seconds per frame
     std::string inputScript; ///< optional scripted input file
+    /// Called after every frame with the frame number (1 = after the first tick); tests watch the
+    /// game through it.
+    std::function<void(Engine&, int frame)> onFrame;
 };
 
 struct RunSummary {

@@ -121,7 +121,7 @@ TEST(WeaponContent, ShootingRangeHoldsFourPickupsAndBothKindsOfAmmunitionAndRuns
     EXPECT_TRUE(any);
     EXPECT_TRUE(specific);
     for (const Weapon* weapon : weapons)
-        EXPECT_LT(weapon->transform().position().y, 1.0f) << "resting on the table, not fallen";
+        EXPECT_NEAR(weapon->transform().position().y, 1.19f, 0.05f) << "lying on the counter, not fallen";
     EXPECT_EQ(ErrorsAndWarnings(log), 0);
 }
 
