@@ -11,6 +11,7 @@
 #include <string>
 
 #include "apps/vorn/HeadlessRun.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Scene.h"
 #include "game/character/ThirdPersonController.h"
@@ -86,6 +87,29 @@ TEST(HubTour, TheScriptPlaysTheCourseAndEveryFirearm) {
         EXPECT_TRUE(w.reloaded);
     }
     EXPECT_EQ(inHand, 3) << "the shotgun is in hand at the end";
+}
+
+TEST(HubTour, TheLooseCratesFallIntoAStandingPyramid) {
+    HeadlessOptions options;
+    options.level = "Hub";
+    options.frames = 240;
+    float top = 0.0f, bottomLeft = 0.0f, fastest = 1.0f;
+    options.onFrame = [&](Engine& engine, int) {
+        GameObject* apex = engine.world().Find("World/Crate 6");
+        GameObject* corner = engine.world().Find("World/Crate 1");
+        if (!apex || !corner) return;
+        top = apex->transform().position().y;
+        bottomLeft = corner->transform().position().y;
+        fastest = 0.0f;
+        for (int i = 1; i <= 6; ++i)
+            if (GameObject* c = engine.world().Find("World/Crate " + std::to_string(i)))
+                fastest = std::max(fastest, Magnitude(c->GetComponent<Rigidbody>()->velocity()));
+    };
+    RunSummary summary;
+    ASSERT_EQ(RunHeadless(options, summary), 0);
+    EXPECT_NEAR(top, 2.5f, 0.1f) << "the apex crate rests on the two below it";
+    EXPECT_NEAR(bottomLeft, 0.5f, 0.05f);
+    EXPECT_LT(fastest, 0.05f) << "the stack has come to rest";
 }
 
 } // namespace
