@@ -276,6 +276,18 @@ glm::quat PhysicsWorld::GetRotation(BodyId id) const {
     return b ? ToGlm(b->Pose().getRotation()) : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
 }
 
+void PhysicsWorld::GetPose(BodyId id, glm::vec3& position, glm::quat& rotation) const {
+    const BodySlot* b = impl_->Body(id, "GetPose");
+    if (!b) {
+        position = glm::vec3(0.0f);
+        rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    const btTransform pose = b->Pose();
+    position = ToGlm(pose.getOrigin());
+    rotation = ToGlm(pose.getRotation());
+}
+
 void PhysicsWorld::SetPose(BodyId id, const glm::vec3& position, const glm::quat& rotation) {
     auto& w = *impl_;
     BodySlot* b = w.Body(id, "SetPose");

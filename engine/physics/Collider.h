@@ -10,8 +10,8 @@
 //   for a child inside a compound); a layer change re-filters at once.
 // - Re-parenting is noticed when the collider's own object changes parent (then it moves to its new
 //   body); a scale change rebuilds the shape.
-// - Friction and bounciness: a contact uses the mean of the two surfaces' values; a compound body
-//   takes those of its last attached collider.
+// - Friction and bounciness: a contact uses the lower of the two frictions and the mean of the two
+//   bouncinesses; a compound body takes those of its last attached collider.
 
 #include "engine/math/Math.h"
 #include "engine/physics/Handles.h"

@@ -34,6 +34,9 @@ void WorldImpl::GatherPairs() {
         const auto s0 = std::uint32_t(o0->getUserIndex()), s1 = std::uint32_t(o1->getUserIndex());
         const bool swap = s1 < s0; // A is the lower slot
         PairSet& set = trigger ? triggerPairs : collisionPairs;
+        const PartLayout& l0 = t0 ? bodies[s0].triggers : bodies[s0].solid;
+        const PartLayout& l1 = t1 ? bodies[s1].triggers : bodies[s1].solid;
+        const std::uint32_t g0 = bodies[s0].generation, g1 = bodies[s1].generation;
 
         // Points of one manifold may belong to several shape pairs (compounds share a manifold).
         PairKey keys[kMaxContactPoints];
@@ -43,11 +46,9 @@ void WorldImpl::GatherPairs() {
             const btManifoldPoint& p = m->getContactPoint(j);
             pointKey[j] = -1;
             if (p.getDistance() > threshold) continue;
-            const int sh0 = ShapeIndexOf(*this, o0, p.m_partId0, p.m_index0);
-            const int sh1 = ShapeIndexOf(*this, o1, p.m_partId1, p.m_index1);
-            const PairKey key = swap
-                                    ? PairKey{s1, bodies[s1].generation, sh1, s0, bodies[s0].generation, sh0}
-                                    : PairKey{s0, bodies[s0].generation, sh0, s1, bodies[s1].generation, sh1};
+            const int sh0 = l0.ShapeOf(p.m_partId0, p.m_index0);
+            const int sh1 = l1.ShapeOf(p.m_partId1, p.m_index1);
+            const PairKey key = swap ? PairKey{s1, g1, sh1, s0, g0, sh0} : PairKey{s0, g0, sh0, s1, g1, sh1};
             int k = 0;
             while (k < keyCount && !(keys[k] == key))
                 ++k;

@@ -6,7 +6,30 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Hooks.h"
 
+#include <typeinfo>
+#include <vector>
+
 namespace vorn {
+namespace {
+
+// Events reach every component of both objects of a pair. A dynamic_cast down the component
+// hierarchy costs hundreds of instructions, so whether a type is a Behaviour is found once per type
+// (main thread only; a type seen through two type_info copies just gets two entries).
+Behaviour* AsBehaviour(Component& c) {
+    struct Known {
+        const std::type_info* type;
+        bool behaviour;
+    };
+    static std::vector<Known> known;
+    const std::type_info* type = &typeid(c);
+    for (const Known& k : known)
+        if (k.type == type) return k.behaviour ? static_cast<Behaviour*>(&c) : nullptr;
+    Behaviour* b = dynamic_cast<Behaviour*>(&c);
+    known.push_back({type, b != nullptr});
+    return b;
+}
+
+} // namespace
 
 void PhysicsModule::Events::Queue(Kind kind, const PairSide& a, const PairSide& b, const CollisionEvent* e) {
     Entry& entry = queue_.emplace_back();
@@ -33,9 +56,23 @@ void PhysicsModule::Events::Dispatch() {
     queue_.clear();
 }
 
+void PhysicsModule::Events::Collect(GameObject& object) {
+    if (!object.IsAlive() || !object.activeInHierarchy()) return;
+    for (const auto& component : object.components())
+        if (Behaviour* b = AsBehaviour(*component))
+            if (b->IsAlive() && b->receivesFrameHooks()) receivers_.emplace_back(b);
+}
+
 void PhysicsModule::Events::Deliver(const Entry& entry, Collider& self, Collider& other, bool sideA) {
-    const bool collision = entry.kind != Kind::TriggerEnter && entry.kind != Kind::TriggerExit;
-    if (collision) {
+    // Receivers on the collider's object, then on its body's object. Objects without any (static
+    // level geometry, most props) cost no more than this look.
+    const std::size_t first = receivers_.size(); // nested deliveries stack up
+    GameObject& object = self.gameObject();
+    Collect(object);
+    if (Rigidbody* body = self.owner_; body && &body->gameObject() != &object) Collect(body->gameObject());
+    if (receivers_.size() == first) return;
+
+    if (entry.kind != Kind::TriggerEnter && entry.kind != Kind::TriggerExit) {
         Collision& c = collision_;
         const CollisionEvent& e = entry.event;
         c.collider = &other;
@@ -50,24 +87,12 @@ void PhysicsModule::Events::Deliver(const Entry& entry, Collider& self, Collider
         }
         c.contactCount = int(c.contacts.size());
     }
-    GameObject& object = self.gameObject();
-    Rigidbody* body = self.owner_;
-    Ref<GameObject> bodyObject = body ? &body->gameObject() : nullptr;
-    Ref<Collider> otherRef = &other;
-    Send(object, entry, other);
-    if (bodyObject && bodyObject.get() != &object && otherRef) Send(*bodyObject, entry, other);
-}
-
-void PhysicsModule::Events::Send(GameObject& object, const Entry& entry, Collider& other) {
-    if (!object.IsAlive() || !object.activeInHierarchy()) return;
-    const std::size_t first = receivers_.size(); // nested deliveries stack up
-    for (const auto& component : object.components())
-        if (auto* b = dynamic_cast<Behaviour*>(component.get()))
-            if (b->IsAlive() && b->receivesFrameHooks()) receivers_.emplace_back(b);
-    const Ref<Collider> otherRef = &other;
+    const Ref<Collider> selfRef = &self, otherRef = &other;
     for (std::size_t i = first; i < receivers_.size(); ++i) {
+        // Earlier callbacks may have destroyed or switched off receivers, or either collider.
+        if (!selfRef || !otherRef) break;
         Behaviour* b = receivers_[i].get();
-        if (!b || !b->isActiveAndEnabled() || !otherRef) continue;
+        if (!b || !b->isActiveAndEnabled()) continue;
         switch (entry.kind) {
         case Kind::TriggerEnter:
             CallHook(*b, "OnTriggerEnter", [&] { b->OnTriggerEnter(other); });

@@ -405,8 +405,9 @@ void PhysicsModule::WriteBack() {
         rb->pendingMove_ = false;
         if (!moved && rb->isKinematic) continue;
         Transform& t = rb->transform();
-        const Vector3 p = world_->GetPosition(rb->body_);
-        const Quaternion q = world_->GetRotation(rb->body_);
+        Vector3 p;
+        Quaternion q;
+        world_->GetPose(rb->body_, p, q);
         if (!Near(t.position(), p) || !Near(t.rotation(), q)) t.SetPositionAndRotation(p, q);
         rb->syncedPose_ = t.poseVersion();
     }

@@ -74,6 +74,8 @@ public:
 
     glm::vec3 GetPosition(BodyId body) const;
     glm::quat GetRotation(BodyId body) const;
+    /// Both at once (one look-up and one frame product).
+    void GetPose(BodyId body, glm::vec3& position, glm::quat& rotation) const;
     /// Teleports (no sweep, no push); velocities are kept.
     void SetPose(BodyId body, const glm::vec3& position, const glm::quat& rotation);
     void SetPosition(BodyId body, const glm::vec3& position);
@@ -109,7 +111,7 @@ public:
     int GetLayer(BodyId body) const;
     void SetUserData(BodyId body, const UserData& data);
     /// Surface of all the body's shapes: Coulomb friction (>= 0) and restitution (0..1). A contact uses
-    /// the mean of the two bodies' values.
+    /// the lower of the two frictions and the mean of the two restitutions.
     void SetMaterial(BodyId body, float friction, float restitution);
     /// Stops (or restores) contacts between two bodies.
     void SetIgnoreCollision(BodyId a, BodyId b, bool ignore);

@@ -85,8 +85,7 @@ btBvhTriangleMeshShape* MeshResource::Bvh() {
     return bvh.get();
 }
 
-int PartLayout::ShapeOf(int part, int index) const {
-    if (directShape >= 0) return directShape;
+int PartLayout::ChildOf(int part, int index) const {
     // Compound children report part -1 and their child index; a mesh inside reports its own part and
     // triangle, so the body's first mesh shape stands for it.
     if (part < 0 && index >= 0 && index < int(childShape.size())) return childShape[std::size_t(index)];

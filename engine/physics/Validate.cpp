@@ -76,13 +76,16 @@ bool CheckPositiveVec(const char* call, const char* what, const glm::vec3& v, fl
 
 bool CheckQuat(const char* call, const char* what, const glm::quat& q, glm::quat& out) {
     const bool finite = std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+    const float len2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (finite && len2 > 1e-12f) {
+        out = q * (1.0f / std::sqrt(len2));
+        return true;
+    }
+    // Formatted only when refused: poses pass through here every step.
     char text[128];
     std::snprintf(text, sizeof text, "(%g, %g, %g, %g)", double(q.x), double(q.y), double(q.z), double(q.w));
-    if (!finite) return Refuse(call, what, text, "is not finite"), false;
-    const float len2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (!(len2 > 1e-12f)) return Refuse(call, what, text, "has zero length"), false;
-    out = q * (1.0f / std::sqrt(len2));
-    return true;
+    Refuse(call, what, text, finite ? "has zero length" : "is not finite");
+    return false;
 }
 
 bool CheckDirection(const char* call, const char* what, const glm::vec3& v, glm::vec3& out) {

@@ -36,7 +36,8 @@ private:
     void Queue(Kind kind, const PairSide& a, const PairSide& b, const CollisionEvent* e);
     /// One side: `self` hears about `other`.
     void Deliver(const Entry& entry, Collider& self, Collider& other, bool sideA);
-    void Send(GameObject& object, const Entry& entry, Collider& other);
+    /// Appends the live behaviours of an active object to receivers_.
+    void Collect(GameObject& object);
 
     PhysicsModule& module_;
     std::vector<Entry> queue_;

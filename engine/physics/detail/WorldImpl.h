@@ -50,7 +50,8 @@ struct PartLayout {
     int firstMeshShape = -1;     ///< reported for hits inside a mesh child of a compound
 
     /// Shape index for Bullet's part and index of a contact or hit (part -1 = compound child).
-    int ShapeOf(int part, int index) const;
+    int ShapeOf(int part, int index) const { return directShape >= 0 ? directShape : ChildOf(part, index); }
+    int ChildOf(int part, int index) const;
 };
 
 struct BodySlot {
