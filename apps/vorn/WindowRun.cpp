@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "apps/vorn/Modules.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/platform/Log.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Screen.h"
@@ -42,12 +43,20 @@ int RunWindow(const WindowOptions& options) {
     engine.targetFrameRate = options.targetFrameRate;
 
     SdlInputDevice device;
+    ScriptedInputDevice script;
+    const bool scripted = !options.inputScript.empty();
+    if (scripted) {
+        if (std::string error = script.LoadScript(options.inputScript); !error.empty()) return 2;
+    }
     window->SetEventCallback([&](const SDL_Event& e) {
         if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11)
             window->SetFullscreen(!window->IsFullscreen());
-        device.HandleEvent(e);
+        if (!scripted) device.HandleEvent(e);
     });
-    engine.input().SetDevice(&device);
+    if (scripted)
+        engine.input().SetDevice(&script);
+    else
+        engine.input().SetDevice(&device);
     if (auto error = engine.levels().LoadLevel(options.level)) return 3;
 
     float dt = 1.0f / 60.0f; // the first frame has no measured predecessor
@@ -59,7 +68,7 @@ int RunWindow(const WindowOptions& options) {
         if (!options.screenshot.empty() && frame + 1 == options.frames)
             module.RequestScreenshot(options.screenshot);
         engine.Tick(dt);
-        if (engine.quitRequested()) break;
+        if (engine.quitRequested() || (scripted && engine.input().quitRequested())) break;
         // Present() in the render module's end of frame measured this frame; a hitch is capped by the engine.
         if (window->DeltaTime() > 0.0f) dt = std::min(window->DeltaTime(), 0.25f);
     }

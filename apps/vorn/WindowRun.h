@@ -9,7 +9,10 @@ struct WindowOptions {
     std::string level = "Hub";
     int frames = 0;         ///< frames to run; 0 = until the window closes or the game quits
     std::string screenshot; ///< PNG written after `frames` frames (needs frames > 0)
-    int width = 1280;       ///< window client area, pixels
+    /// Scripted input file (ScriptedInput.h) played instead of the keyboard, mouse and pads; the
+    /// window still closes. Frame numbers are game frames, so a run is repeatable.
+    std::string inputScript;
+    int width = 1280; ///< window client area, pixels
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
                    "window: until closed by default)");
     app.add_option("--dt", options.dt, "seconds per frame in the headless game")
         ->check(CLI::Range(0.0001f, 1.0f));
-    app.add_option("--input", options.inputScript, "scripted input file (headless)");
+    app.add_option("--input", options.inputScript,
+                   "scripted input file (headless; in a window it replaces the real devices)");
     app.add_option("--screenshot", window.screenshot, "PNG file written after --frames frames (window)");
     app.add_option("--width", window.width, "window width in pixels")->check(CLI::Range(64, 16384));
     app.add_option("--height", window.height, "window height in pixels")->check(CLI::Range(64, 16384));
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     }
     if (!headless && (windowed || vorn::DisplayAvailable())) {
         window.level = options.level;
+        window.inputScript = options.inputScript;
         window.frames = frames > 0 ? frames : 0;
         window.vsync = !noVsync;
         int code = vorn::RunWindow(window);
