@@ -1,20 +1,129 @@
+// Vehicle: set-up, the frame step (ground probe, input, wheel models, engine sound), the physics
+// step's order and the impact check. Driving forces: VehicleControl.cpp; overturn, anti-roll and
+// the correction collider: VehicleRecovery.cpp.
+
 #include "game/vehicles/Vehicle.h"
 
+#include <algorithm>
+
+#include "engine/audio/AudioComponents.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 #include "game/character/ThirdPersonController.h"
+#include "game/input/VornInput.h"
 
 namespace vorn {
 
-VORN_COMPONENT(Vehicle, VORN_FIELD(pl), VORN_FIELD(TypeOfVehicle), VORN_FIELD(SteeringWheel),
-               VORN_FIELD(MaxVelocity), VORN_FIELD(TorqueForce), VORN_FIELD(BreakForce), VORN_FIELD(Friction),
-               VORN_FIELD(AntiRoll), VORN_FIELD(WheelRotationVelocity), VORN_FIELD(WheelAngleMax),
-               VORN_FIELD(MotocycleAngleMax), VORN_FIELD(MotorcycleBodyPivot), VORN_FIELD(MotorcycleRotZ),
-               VORN_FIELD(PlayerLocation), VORN_FIELD(LeftHandPositionIK), VORN_FIELD(RightHandPositionIK),
-               VORN_FIELD(LeftFootPositionIK), VORN_FIELD(RightFootPositionIK), VORN_FIELD(AirControl),
-               VORN_FIELD(InAirForce), VORN_FIELD(WhatIsGround), VORN_FIELD(CenterOfMassPosition),
-               VORN_FIELD(WheelColliders), VORN_FIELD(Wheels), VORN_FIELD(KillPlayerWhenHitsTooHard),
-               VORN_FIELD(VelocityToKillPLayer), VORN_FIELD(rb), VORN_FIELD(CheckOverturned),
-               VORN_FIELD(OverturnedCheckOfsset), VORN_FIELD(OverturnedCheckScale), VORN_FIELD(IsOn),
-               VORN_FIELD(GenerateOnStart), VORN_FIELD(VehicleMesh), VORN_FIELD(MeshColliderCorrect));
+VORN_COMPONENT(Vehicle, VORN_FIELD(pl), VORN_FIELD(_horizontal), VORN_FIELD(_vertical), VORN_FIELD(_break),
+               VORN_FIELD(TypeOfVehicle), VORN_FIELD(SteeringWheel), VORN_FIELD(MaxVelocity),
+               VORN_FIELD(TorqueForce), VORN_FIELD(BreakForce), VORN_FIELD(Friction), VORN_FIELD(AntiRoll),
+               VORN_FIELD(WheelRotationVelocity), VORN_FIELD(WheelAngleMax), VORN_FIELD(MotocycleAngleMax),
+               VORN_FIELD(MotorcycleBodyPivot), VORN_FIELD(MotorcycleRotZ), VORN_FIELD(RotZ),
+               VORN_FIELD(SmothSteeringWheel), VORN_FIELD(PlayerLocation), VORN_FIELD(LeftHandPositionIK),
+               VORN_FIELD(RightHandPositionIK), VORN_FIELD(LeftFootPositionIK),
+               VORN_FIELD(RightFootPositionIK), VORN_FIELD(AirControl), VORN_FIELD(InAirForce),
+               VORN_FIELD(WhatIsGround), VORN_FIELD(CenterOfMassPosition), VORN_FIELD(WheelColliders),
+               VORN_FIELD(Wheels), VORN_FIELD(KillPlayerWhenHitsTooHard), VORN_FIELD(VelocityToKillPLayer),
+               VORN_FIELD(rb), VORN_FIELD(CheckOverturned), VORN_FIELD(OverturnedCheckOfsset),
+               VORN_FIELD(OverturnedCheckScale), VORN_FIELD(IsOverturned), VORN_FIELD(IsOn),
+               VORN_FIELD(OnFloor), VORN_FIELD(ControllRotation), VORN_FIELD(GenerateOnStart),
+               VORN_FIELD(VehicleMesh), VORN_FIELD(MeshColliderCorrect), VORN_FIELD(pos), VORN_FIELD(rot),
+               VORN_FIELD(EngineMinPitch), VORN_FIELD(EngineMaxPitch));
+
+namespace {
+using VORN_INPUT_SYSTEM::Axis;
+using VORN_INPUT_SYSTEM::Buttons;
+using VORN_INPUT_SYSTEM::VornInput;
+} // namespace
+
+void Vehicle::Start() {
+    pl = gameObject().world().FindObjectOfType<ThirdPersonController>();
+    if (MeshColliderCorrect) MeshColliderCorrect->transform().SetParent(nullptr, true);
+    rb = GetComponent<Rigidbody>();
+    if (CenterOfMassPosition) rb->SetCenterOfMass(CenterOfMassPosition->localPosition());
+    if (TypeOfVehicle == VehicleType::Motorcycle && MotorcycleBodyPivot)
+        MotorcycleBodyPivot->SetParent(nullptr, true);
+    if (GenerateOnStart) GenerateMeshColliderCorrection();
+    engineAudio_ = GetComponent<AudioSource>();
+}
+
+void Vehicle::Update() {
+    const float dt = Time::deltaTime();
+    GroundProbe(dt);
+    Overturned();
+    InputController();
+    UpdateWheelsMeshes();
+    EngineSound();
+}
+
+void Vehicle::FixedUpdate() {
+    UpdateMeshColliderCorrection();
+    if (TypeOfVehicle == VehicleType::Motorcycle) {
+        ControllMotorcycle();
+    } else {
+        AntiOverturned();
+    }
+    VehicleControl();
+    velocityIntoStep_ = rb->velocity();
+}
+
+void Vehicle::GroundProbe(float dt) {
+    Transform& self = transform();
+    // Without a centre-of-mass marker the probe starts at the vehicle's origin.
+    const Vector3 origin = CenterOfMassPosition ? CenterOfMassPosition->position() : self.position();
+    if (Physics::Raycast(origin, -self.up(), hit, 5.0f, WhatIsGround)) {
+        OnFloor = true;
+        ControllRotation = !(hit.collider && hit.collider->gameObject().CompareTag("Loop"));
+    } else {
+        ControllRotation = true;
+        TurnUpright(Clamp01(0.2f * dt));
+        OnFloor = false;
+    }
+}
+
+void Vehicle::TurnUpright(float fraction) {
+    Transform& self = transform();
+    const Quaternion current = self.rotation();
+    const Quaternion upright = FromToRotation(self.up(), Vector3Up()) * current;
+    self.SetRotation(Lerp(current, upright, fraction));
+}
+
+void Vehicle::InputController() {
+    _horizontal = VornInput::GetAxis(Axis::MoveHorizontal);
+    _vertical = VornInput::GetAxis(Axis::MoveVertical);
+    if (VornInput::GetButton(Buttons::JumpButton)) _vertical = 1;
+    _break = VornInput::GetButton(Buttons::NextWeaponButton) || Input::GetKey(KeyCode::Space);
+}
+
+void Vehicle::UpdateWheelsMeshes() {
+    for (size_t i = 0; i < WheelColliders.size(); ++i) {
+        WheelColliders[i]->GetWorldPose(pos, rot);
+        if (i < Wheels.size()) Wheels[i]->SetPositionAndRotation(pos, rot);
+    }
+}
+
+void Vehicle::EngineSound() {
+    AudioSource* source = engineAudio_.get();
+    if (!source) return;
+    if (IsOn) {
+        const float load = MaxVelocity > 0 ? Clamp01(rb->speed() / MaxVelocity) : 0.0f;
+        source->SetPitch(EngineMinPitch + (EngineMaxPitch - EngineMinPitch) * load);
+        if (!source->isPlaying()) source->Play();
+    } else if (source->isPlaying()) {
+        source->Stop();
+    }
+}
+
+void Vehicle::OnCollisionEnter(const Collision&) {
+    if (!IsOn) return;
+    // The contact has already been resolved when this runs, so a wall has taken most of the speed
+    // away; the velocity the body carried into the step is the speed of the impact.
+    const Vector3 local = transform().InverseTransformDirection(velocityIntoStep_);
+    const float forward = std::max(local.z, transform().InverseTransformDirection(rb->velocity()).z);
+    if (forward > VelocityToKillPLayer && KillPlayerWhenHitsTooHard) pl->Health = 0;
+}
 
 } // namespace vorn
