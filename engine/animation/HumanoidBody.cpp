@@ -42,6 +42,9 @@ Cloth ClothOf(HumanBodyBones b) {
     }
 }
 
+// The render's "Capsule" primitive is 1 m across and 2 m tall along its Y.
+const Vector3 kCapsuleMeshSize{1.0f, 2.0f, 1.0f};
+
 const char* ShapeMesh(BodyPartShape shape) {
     switch (shape) {
     case BodyPartShape::Capsule:
@@ -129,7 +132,8 @@ void HumanoidBody::Build() {
             HumanoidPart part;
             part.bone = hb;
             part.shape = BodyPartShape::Capsule;
-            part.size = Vector3(2.0f * p.radius, length + 2.0f * p.radius, 2.0f * p.radius);
+            part.size = Vector3(p.section.x > 0.0f ? p.section.x : 2.0f * p.radius, length + 2.0f * p.radius,
+                                p.section.y > 0.0f ? p.section.y : 2.0f * p.radius);
             switch (ClothOf(hb)) {
             case Cloth::Skin:
                 part.color = skinColor;
@@ -156,7 +160,7 @@ void HumanoidBody::Build() {
                     const Quaternion along = length > 1e-5f ? FromToRotation(Vector3(0, 1, 0), axis / length)
                                                             : QuaternionIdentity();
                     t->SetLocalPositionAndRotation((p.start + p.end) * 0.5f, along);
-                    t->SetLocalScale(part.size);
+                    t->SetLocalScale(part.size / kCapsuleMeshSize);
                     if (attachRenderers) AttachRenderers(*go, part);
                 }
                 if (!world.building()) world.Wake(*go);

@@ -3,8 +3,8 @@
 //
 // - Bones become child objects named like the HumanBodyBones entries ("Hips" under the object,
 //   "Spine" under "Hips", ...), in HumanoidFactory's rest pose scaled to `height`.
-// - Each bone gets one shaped part: a child object "<Bone> Part" whose local pose and scale fit a
-//   unit primitive (a capsule 1 m tall and 1 m wide along its local Y, or a unit box) to the bone.
+// - Each bone gets one shaped part: a child object "<Bone> Part" whose local pose and scale fit the
+//   "Capsule" primitive (1 m across, 2 m tall along its local Y) to the part's size along the bone.
 //   parts() lists them with shape and colour. When the render components are registered (the
 //   render library is linked), each part object also gets a MeshFilter ("Capsule") and a
 //   MeshRenderer in its colour; found by name, so animation does not link render.
@@ -28,8 +28,8 @@ VORN_ENUM(BodyPartShape, "Capsule", "Box", "Sphere")
 struct HumanoidPart {
     HumanBodyBones bone = HumanBodyBones::Hips;
     BodyPartShape shape = BodyPartShape::Capsule;
-    Transform* bodyPart = nullptr; ///< the "<Bone> Part" object's transform (scale = size)
-    Vector3 size{1.0f};            ///< metres: capsule (diameter, length, diameter), box extents
+    Transform* bodyPart = nullptr; ///< the "<Bone> Part" object's transform (scale = size / mesh size)
+    Vector3 size{1.0f};            ///< metres as drawn: (width, length along the bone, depth)
     Color color{1, 1, 1, 1};
 };
 

@@ -19,12 +19,15 @@ struct HumanoidSettings {
     float height = 1.8f; ///< metres, soles to the top of the head; all proportions scale with it
 };
 
-/// A capsule on a bone, in that bone's local space.
+/// A capsule on a bone, in that bone's local space, and how thick it is drawn.
 struct HumanoidBodyPart {
     int bone = -1;
     glm::vec3 start{0.0f}; ///< metres, bone-local
     glm::vec3 end{0.0f};   ///< metres, bone-local
     float radius = 0.05f;  ///< metres
+    /// Drawn thickness, metres, across the part's own X and Z once its Y is turned onto start->end by
+    /// the shortest rotation; 0 = 2 * radius. Torso, head, hands and feet are not round.
+    glm::vec2 section{0.0f};
 };
 
 struct HumanoidFactory {
