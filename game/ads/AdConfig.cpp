@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -214,6 +215,22 @@ std::filesystem::path DefaultAdConfigFile() {
 
 bool IsAdIdentifier(std::string_view text) {
     return IdentifierProblem(text).empty();
+}
+
+std::optional<uint64_t> ShowRandomSeedFromEnvironment(std::string* error) {
+    constexpr const char* kVariable = "VORN_AD_RANDOM_SEED";
+    const std::optional<std::string> text = Env(kVariable);
+    if (!text) return std::nullopt;
+    uint64_t value = 0;
+    const char* end = text->data() + text->size();
+    const auto [stop, code] = std::from_chars(text->data(), end, value);
+    if (code != std::errc() || stop != end) {
+        if (error)
+            *error = std::string("environment variable ") + kVariable +
+                     " must be a whole number from 0 to 18446744073709551615; it is " + Quoted(*text);
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::optional<AdConfig> LoadAdConfig(const std::filesystem::path& file, std::string* error) {

@@ -18,6 +18,7 @@
 
 #include "game/ads/LocalAdNetwork.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,6 +42,12 @@ std::filesystem::path DefaultAdConfigFile();
 
 /// True for exactly 32 characters of 0-9 and A-F.
 bool IsAdIdentifier(std::string_view text);
+
+/// VORN_AD_RANDOM_SEED, for repeatable runs: a whole number from 0 seeds one generator that every
+/// InterstitialAd::ShowRandom of the process draws from, so the same menu openings show an
+/// interstitial each run. Nothing when unset or empty (each draw then seeds from the clock); nothing
+/// and, when `error` is given, one line naming the variable when it is not a whole number.
+std::optional<uint64_t> ShowRandomSeedFromEnvironment(std::string* error = nullptr);
 
 /// Reads `file` and the environment. On any problem returns nothing and, when `error` is given,
 /// stores one line naming the source and the key.

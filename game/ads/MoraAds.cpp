@@ -1,6 +1,7 @@
 #include "game/ads/MoraAds.h"
 
 #include "engine/platform/Log.h"
+#include "engine/platform/Random.h"
 #include "engine/scene/Engine.h"
 #include "game/ads/AdConfig.h"
 #include "game/ads/AdPlaceholder.h"
@@ -81,6 +82,18 @@ void AttachPlaceholder(const std::shared_ptr<LocalAdNetwork>& network) {
     });
 }
 
+/// ShowRandom's draw: the setup's, else one seeded generator when the environment names a seed (a
+/// repeatable run), else empty (a clock-seeded generator per draw).
+InterstitialAd::RandomDraw RandomDraw(const AdServiceSetup& setup) {
+    if (setup.randomDraw) return setup.randomDraw;
+    std::string error;
+    const std::optional<uint64_t> seed = ShowRandomSeedFromEnvironment(&error);
+    if (!error.empty()) Log::Error(error + "; the draws stay seeded from the clock");
+    if (!seed) return {};
+    // Drawn on the main thread only (ShowRandom), so the generator needs no lock.
+    return [generator = std::make_shared<RandomSource>(*seed)] { return generator->NextDouble(); };
+}
+
 } // namespace
 
 void MoraAds::Init() {
@@ -105,7 +118,7 @@ void MoraAds::Init() {
 
     s.rewardAd = std::make_shared<vorn::RewardAd>(s.REWARD_ID, *s.context, *s.sdk);
     s.interstitialAd =
-        std::make_shared<vorn::InterstitialAd>(s.INTERSTITIAL_ID, *s.context, *s.sdk, s.setup.randomDraw);
+        std::make_shared<vorn::InterstitialAd>(s.INTERSTITIAL_ID, *s.context, *s.sdk, RandomDraw(s.setup));
     s.sdk->Initialize(s.APP_ID);
     // One handler per start, that is one per process. It runs on the SDK's thread and holds the
     // advertisements weakly, so it never reads the statics that the main thread writes.

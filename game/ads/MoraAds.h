@@ -17,6 +17,8 @@
 //   VORN_AD_APP_ID, VORN_AD_REWARDED_ID and VORN_AD_INTERSTITIAL_ID override (AdConfig.h). A bad
 //   configuration logs one error naming the key and where it came from; the service then runs
 //   without a network (nothing is ever ready) and the game goes on.
+// - VORN_AD_RANDOM_SEED=<whole number> makes ShowRandom's draws repeatable from run to run (one
+//   generator with that seed instead of a clock-seeded one per draw); see AdConfig.h.
 // - Without Setup, Init starts a LocalAdNetwork configured from the same file and delivers rewards
 //   and delayed reloads to MainThreadQueue::Main(), which the engine drains every frame. When an
 //   engine is running, its placeholder advertisement and phone toasts appear in the running world
@@ -45,7 +47,8 @@ struct AdServiceSetup {
     std::shared_ptr<AdMediationSdk> sdk;       ///< empty = a LocalAdNetwork set up from the configuration
     SynchronizationContext* context = nullptr; ///< empty = the main thread's, MainThreadQueue::Main()
     std::filesystem::path configFile;          ///< empty = DefaultAdConfigFile() (content/ads.json)
-    InterstitialAd::RandomDraw randomDraw;     ///< ShowRandom's draw; empty = a clock-seeded generator
+    InterstitialAd::RandomDraw randomDraw;     ///< ShowRandom's draw; empty = VORN_AD_RANDOM_SEED's
+                                               ///< generator, else a clock-seeded one per draw
 };
 
 class MoraAds {

@@ -146,5 +146,31 @@ TEST_F(ConfigTest, TheShippedFileIsValid) {
     EXPECT_NE(config->ids.rewardedUnitId, config->ids.interstitialUnitId);
 }
 
+TEST(AdRandomSeed, TheEnvironmentSeedIsAWholeNumberOrOneErrorNamingTheVariable) {
+    const struct {
+        const char* value; ///< null: unset
+        std::optional<uint64_t> seed;
+        bool error;
+    } cases[] = {{nullptr, std::nullopt, false},
+                 {"", std::nullopt, false},
+                 {"0", 0, false},
+                 {"42", 42, false},
+                 {"18446744073709551615", UINT64_MAX, false},
+                 {"18446744073709551616", std::nullopt, true},
+                 {"-1", std::nullopt, true},
+                 {"12x", std::nullopt, true},
+                 {" 7", std::nullopt, true},
+                 {"seven", std::nullopt, true}};
+    for (const auto& c : cases) {
+        ScopedEnv env("VORN_AD_RANDOM_SEED", c.value);
+        std::string error;
+        EXPECT_EQ(ShowRandomSeedFromEnvironment(&error), c.seed) << (c.value ? c.value : "unset");
+        EXPECT_EQ(!error.empty(), c.error) << error;
+        if (c.error) {
+            EXPECT_NE(error.find("VORN_AD_RANDOM_SEED"), std::string::npos) << error;
+        }
+    }
+}
+
 } // namespace
 } // namespace vorn::test

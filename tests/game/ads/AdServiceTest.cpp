@@ -5,7 +5,9 @@
 
 #include "engine/platform/Random.h"
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace vorn::test {
 namespace {
@@ -226,6 +228,37 @@ TEST_F(AdServiceTest, ShowRandomWithASeededGeneratorShowsForExactlyTheLowDraws) 
     }
     EXPECT_EQ(sdk->interstitial.Shows(), expected);
     EXPECT_NEAR(expected, kOpenings * 0.3, kOpenings * 0.04) << "about three openings in ten";
+}
+
+TEST_F(AdServiceTest, AnEnvironmentSeedMakesTheMenuDrawsRepeatable) {
+    // Which of 200 openings show an interstitial, for a service started with `seed` in the environment.
+    const auto openings = [this](const char* seed) {
+        ScopedEnv env("VORN_AD_RANDOM_SEED", seed);
+        AdServiceSetup setup = MakeSetup();
+        setup.randomDraw = {};
+        MoraAds::ResetForTesting(setup);
+        Start();
+        sdk->interstitial.SetReady(true);
+        std::vector<bool> shown;
+        for (int i = 0; i < 200; ++i) {
+            const int before = sdk->interstitial.Shows();
+            MoraAds::InterstitialAd()->ShowRandom();
+            shown.push_back(sdk->interstitial.Shows() > before);
+        }
+        return shown;
+    };
+    RandomSource replay(7);
+    std::vector<bool> expected;
+    for (int i = 0; i < 200; ++i)
+        expected.push_back(replay.NextDouble() <= 0.3);
+    EXPECT_EQ(openings("7"), expected);
+    EXPECT_EQ(openings("7"), expected) << "a second run draws the same";
+    EXPECT_NE(openings("8"), expected);
+
+    log.Clear();
+    const std::vector<bool> unseeded = openings("seven");
+    EXPECT_EQ(log.Count("VORN_AD_RANDOM_SEED", LogLevel::Error), 1);
+    EXPECT_GT(std::count(unseeded.begin(), unseeded.end(), true), 20) << "the clock-seeded draws still run";
 }
 
 TEST_F(AdServiceTest, TheToastAppearsOnlyOnPhones) {
