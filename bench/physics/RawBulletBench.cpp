@@ -16,6 +16,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -71,10 +72,10 @@ btScalar Damping(float d) {
 }
 
 struct RawWorld {
-    RawWorld() {
+    explicit RawWorld(const WorldSettings& settings = {}) {
         btDefaultCollisionConstructionInfo info;
-        info.m_defaultMaxPersistentManifoldPoolSize = WorldSettings{}.manifoldPoolSize;
-        info.m_defaultMaxCollisionAlgorithmPoolSize = WorldSettings{}.algorithmPoolSize;
+        info.m_defaultMaxPersistentManifoldPoolSize = settings.manifoldPoolSize;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = settings.algorithmPoolSize;
         config = std::make_unique<btDefaultCollisionConfiguration>(info);
         dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
         broadphase = std::make_unique<btDbvtBroadphase>();
@@ -82,7 +83,7 @@ struct RawWorld {
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                           config.get());
         world->setForceUpdateAllAabbs(false);
-        world->getSolverInfo().m_numIterations = WorldSettings{}.solverIterations;
+        world->getSolverInfo().m_numIterations = settings.solverIterations;
         world->setGravity(btVector3(0, -9.81f, 0));
         gCalculateCombinedFrictionCallback = &LowerFriction;
         gCalculateCombinedRestitutionCallback = &MeanRestitution;
@@ -129,7 +130,8 @@ struct RawWorld {
 };
 
 struct OurWorld {
-    OurWorld() : engine(EngineSettings{true, false}), physics(engine.AddModule<PhysicsModule>(engine)) {}
+    explicit OurWorld(const WorldSettings& settings = {})
+        : engine(EngineSettings{true, false}), physics(engine.AddModule<PhysicsModule>(engine, settings)) {}
     World& world() { return engine.world(); }
     GameObject& Box(const Vector3& position, const Quaternion& rotation, const Vector3& size) {
         GameObject& o = world().CreateGameObject("Box");
@@ -256,19 +258,30 @@ BENCHMARK(BM_Rays10kIntoLevelMesh_Raw)->Unit(benchmark::kMillisecond);
 // --- 1,000 falling boxes, 500 steps -----------------------------------------------------------------
 
 constexpr int kBoxes = 1000, kSteps = 500;
+constexpr int kRestingSteps = 100; // the last 2 s: every box asleep
+
+// A thousand bodies and their pairs: pools sized for that, as a game would for such a scene (the
+// level-sized default falls back to Bullet's heap beyond 1,024 pairs).
+WorldSettings ThousandBodies() {
+    WorldSettings s;
+    s.manifoldPoolSize = s.algorithmPoolSize = 4096;
+    return s;
+}
 
 struct BoxStart {
     Vector3 position;
     Quaternion rotation;
 };
 
+// A 40 x 25 grid 2.5 m apart, from 1 to 9 m up, turned at random: each box lands on a corner or an
+// edge, tumbles and comes to rest on its own, so both sides simulate exactly the same thing.
 std::vector<BoxStart> BoxStarts() {
     std::vector<BoxStart> starts;
     Lcg r;
-    for (int i = 0; i < kBoxes; ++i) // 10 x 10 columns, 10 high, slightly turned
-        starts.push_back({Vector3(-9.0f + 2.0f * float(i % 10), 1.0f + 1.5f * float(i / 100),
-                                  -9.0f + 2.0f * float(i / 10 % 10)),
-                          Euler(r.Range(0, 30), r.Range(0, 90), r.Range(0, 30))});
+    for (int i = 0; i < kBoxes; ++i)
+        starts.push_back({Vector3(-48.75f + 2.5f * float(i % 40), 1.0f + 1.3f * float(i % 7),
+                                  -30.0f + 2.5f * float(i / 40)),
+                          Euler(r.Range(0, 90), r.Range(0, 90), r.Range(0, 90))});
     return starts;
 }
 
@@ -278,14 +291,19 @@ void RunDrops(benchmark::State& state, Reset reset, Step step, Height height) {
     for (int i = 0; i < kSteps; ++i) // the first drop grows every pool and list
         step();
     long long allocations = 0, bullet = 0, steps = 0;
-    double meanHeight = 0.0;
+    double meanHeight = 0.0, resting = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         reset();
         state.ResumeTiming();
         const long long before = bench::Allocations(), beforeBullet = BulletAllocations();
-        for (int i = 0; i < kSteps; ++i)
+        for (int i = 0; i < kSteps - kRestingSteps; ++i)
             step();
+        const auto restStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRestingSteps; ++i)
+            step();
+        resting +=
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - restStart).count();
         allocations += bench::Allocations() - before;
         bullet += BulletAllocations() - beforeBullet;
         steps += kSteps;
@@ -293,14 +311,15 @@ void RunDrops(benchmark::State& state, Reset reset, Step step, Height height) {
     }
     state.counters["allocs_per_step"] = double(allocations) / double(steps);
     state.counters["bullet_allocs_per_step"] = double(bullet) / double(steps);
-    state.counters["mean_height"] = meanHeight; // the same pile on both sides
+    state.counters["mean_height"] = meanHeight; // the same on both sides
+    state.counters["us_per_resting_step"] = resting / double(state.iterations() * kRestingSteps);
     state.counters["us_per_step"] =
         benchmark::Counter(double(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Boxes1000Steps500_Ours(benchmark::State& state) {
-    OurWorld w;
-    GameObject& ground = w.Box({0, -0.5f, 0}, Quaternion(1, 0, 0, 0), {100, 1, 100});
+    OurWorld w(ThousandBodies());
+    GameObject& ground = w.Box({0, -0.5f, 0}, Quaternion(1, 0, 0, 0), {300, 1, 300});
     (void)ground;
     const std::vector<BoxStart> starts = BoxStarts();
     std::vector<Rigidbody*> boxes;
@@ -326,8 +345,8 @@ void BM_Boxes1000Steps500_Ours(benchmark::State& state) {
 BENCHMARK(BM_Boxes1000Steps500_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Boxes1000Steps500_Raw(benchmark::State& state) {
-    RawWorld w;
-    w.Add(w.Box({50, 0.5f, 50}), 0.0f, btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+    RawWorld w(ThousandBodies());
+    w.Add(w.Box({150, 0.5f, 150}), 0.0f, btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
     btBoxShape* shape = w.Box({0.5f, 0.5f, 0.5f});
     const std::vector<BoxStart> starts = BoxStarts();
     std::vector<btRigidBody*> boxes;

@@ -288,6 +288,15 @@ void PhysicsWorld::GetPose(BodyId id, glm::vec3& position, glm::quat& rotation) 
     rotation = ToGlm(pose.getRotation());
 }
 
+bool PhysicsWorld::GetPoseIfAwake(BodyId id, glm::vec3& position, glm::quat& rotation) const {
+    const BodySlot* b = impl_->Body(id, "GetPoseIfAwake");
+    if (!b || b->rigid->getActivationState() == ISLAND_SLEEPING) return false;
+    const btTransform pose = b->Pose();
+    position = ToGlm(pose.getOrigin());
+    rotation = ToGlm(pose.getRotation());
+    return true;
+}
+
 void PhysicsWorld::SetPose(BodyId id, const glm::vec3& position, const glm::quat& rotation) {
     auto& w = *impl_;
     BodySlot* b = w.Body(id, "SetPose");

@@ -9,13 +9,45 @@
 namespace vorn::detail {
 
 void PairSet::SortCurrent() {
-    std::sort(current.begin(), current.end(),
-              [](const PairRecord& a, const PairRecord& b) { return a.key < b.key; });
-    // A shape pair met through two manifolds keeps its first record.
-    current.erase(std::unique(current.begin(), current.end(),
-                              [](const PairRecord& a, const PairRecord& b) { return a.key == b.key; }),
-                  current.end());
+    // Bullet keeps its manifolds in the same order from step to step while no pair starts or ends:
+    // then the last step's order sorts this step's records too, and a resting scene sorts nothing.
+    bool same = gathered.size() == lastKeys.size();
+    for (std::size_t i = 0; same && i < gathered.size(); ++i)
+        same = gathered[i].key == lastKeys[i];
+    if (!same) {
+        lastKeys.resize(gathered.size());
+        order.resize(gathered.size());
+        for (std::size_t i = 0; i < gathered.size(); ++i) {
+            lastKeys[i] = gathered[i].key;
+            order[i] = std::uint32_t(i);
+        }
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            if (lastKeys[a] != lastKeys[b]) return lastKeys[a] < lastKeys[b];
+            return a < b;
+        });
+        // A shape pair met through two manifolds keeps its first record.
+        order.erase(std::unique(order.begin(), order.end(),
+                                [&](std::uint32_t a, std::uint32_t b) { return lastKeys[a] == lastKeys[b]; }),
+                    order.end());
+    }
+    current.clear();
+    for (const std::uint32_t i : order)
+        current.push_back(gathered[i]);
 }
+
+namespace {
+
+// Bullet's normal points from body1 towards body0; ours from B towards A.
+BodyContactPoint PointOf(const btManifoldPoint& p, bool swap) {
+    BodyContactPoint c;
+    c.point = ToGlm(swap ? p.getPositionWorldOnA() : p.getPositionWorldOnB());
+    c.normal = ToGlm(swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
+    c.separation = p.getDistance();
+    c.impulse = p.getAppliedImpulse();
+    return c;
+}
+
+} // namespace
 
 void WorldImpl::GatherPairs() {
     triggerPairs.BeginStep();
@@ -37,6 +69,26 @@ void WorldImpl::GatherPairs() {
         const PartLayout& l0 = t0 ? bodies[s0].triggers : bodies[s0].solid;
         const PartLayout& l1 = t1 ? bodies[s1].triggers : bodies[s1].solid;
         const std::uint32_t g0 = bodies[s0].generation, g1 = bodies[s1].generation;
+        PairRecord r;
+        r.aTrigger = swap ? t1 : t0;
+        r.bTrigger = swap ? t0 : t1;
+
+        if (l0.directShape >= 0 && l1.directShape >= 0) { // one shape each: one pair
+            const int sh0 = l0.directShape, sh1 = l1.directShape;
+            r.key = swap ? PairKey{s1, g1, sh1, s0, g0, sh0} : PairKey{s0, g0, sh0, s1, g1, sh1};
+            r.firstPoint = std::uint32_t(set.points.size());
+            bool touching = false;
+            for (int j = 0; j < n && j < kMaxContactPoints; ++j) {
+                const btManifoldPoint& p = m->getContactPoint(j);
+                if (p.getDistance() > threshold) continue;
+                touching = true;
+                if (trigger) break;
+                set.points.push_back(PointOf(p, swap));
+                ++r.pointCount;
+            }
+            if (touching) set.gathered.push_back(r);
+            continue;
+        }
 
         // Points of one manifold may belong to several shape pairs (compounds share a manifold).
         PairKey keys[kMaxContactPoints];
@@ -56,26 +108,17 @@ void WorldImpl::GatherPairs() {
             pointKey[j] = k;
         }
         for (int k = 0; k < keyCount; ++k) {
-            PairRecord r;
             r.key = keys[k];
             r.firstPoint = std::uint32_t(set.points.size());
-            r.aTrigger = swap ? t1 : t0;
-            r.bTrigger = swap ? t0 : t1;
+            r.pointCount = 0;
             if (!trigger) {
                 for (int j = 0; j < n && j < kMaxContactPoints; ++j) {
                     if (pointKey[j] != k) continue;
-                    const btManifoldPoint& p = m->getContactPoint(j);
-                    // Bullet's normal points from body1 towards body0; ours from B towards A.
-                    BodyContactPoint c;
-                    c.point = ToGlm(swap ? p.getPositionWorldOnA() : p.getPositionWorldOnB());
-                    c.normal = ToGlm(swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
-                    c.separation = p.getDistance();
-                    c.impulse = p.getAppliedImpulse();
-                    set.points.push_back(c);
+                    set.points.push_back(PointOf(m->getContactPoint(j), swap));
                     ++r.pointCount;
                 }
             }
-            set.current.push_back(r);
+            set.gathered.push_back(r);
         }
     }
     triggerPairs.SortCurrent();
@@ -139,6 +182,17 @@ void WorldImpl::DispatchEvents() {
         return e;
     };
 
+    // The listener may not care about most pairs (level geometry, props without scripts).
+    auto wanted = [&](const PairRecord& r) {
+        auto data = [&](std::uint32_t index, int shape) {
+            const BodySlot& b = bodies[index];
+            return shape >= 0 && std::size_t(shape) < b.shapes.size()
+                       ? b.shapes[std::size_t(shape)].desc.userData
+                       : std::uint64_t(0);
+        };
+        return listener->Wants(data(r.key.ia, r.key.sa), data(r.key.ib, r.key.sb));
+    };
+
     // Walks the two sorted lists together: only in current = enter, in both = stay, only in previous = exit.
     auto walk = [&](PairSet& set, auto&& enter, auto&& stay, auto&& exit) {
         std::size_t i = 0, j = 0;
@@ -152,7 +206,7 @@ void WorldImpl::DispatchEvents() {
                 if (alive(prev[j].key)) exit(prev[j]);
                 ++j;
             } else {
-                if (alive(cur[i].key)) stay(cur[i]);
+                stay(cur[i]); // checks liveness itself, after the cheaper test
                 ++i;
                 ++j;
             }
@@ -172,12 +226,18 @@ void WorldImpl::DispatchEvents() {
         });
     walk(
         collisionPairs,
-        [&](const PairRecord& r) { listener->OnCollisionEnter(collision(collisionPairs, r, true)); },
         [&](const PairRecord& r) {
-            if (bodies[r.key.ia].rigid->isActive() || bodies[r.key.ib].rigid->isActive())
+            if (wanted(r)) listener->OnCollisionEnter(collision(collisionPairs, r, true));
+        },
+        [&](const PairRecord& r) {
+            // Resting pairs (both asleep) say nothing.
+            if ((bodies[r.key.ia].rigid->isActive() || bodies[r.key.ib].rigid->isActive()) && alive(r.key) &&
+                wanted(r))
                 listener->OnCollisionStay(collision(collisionPairs, r, true));
         },
-        [&](const PairRecord& r) { listener->OnCollisionExit(collision(collisionPairs, r, false)); });
+        [&](const PairRecord& r) {
+            if (wanted(r)) listener->OnCollisionExit(collision(collisionPairs, r, false));
+        });
 
     dispatching = false;
     std::swap(triggerPairs.current, triggerPairs.previous);

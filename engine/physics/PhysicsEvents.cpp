@@ -31,6 +31,32 @@ Behaviour* AsBehaviour(Component& c) {
 
 } // namespace
 
+bool PhysicsModule::Events::HasReceivers(const GameObject& object, Collider::ReceiverCache& cache) {
+    const auto& list = object.components();
+    const ObjectId last = list.empty() ? ObjectId{} : list.back()->id();
+    if (cache.object == object.id() && cache.count == list.size() && cache.last == last) return cache.any;
+    cache = {object.id(), last, list.size(), false};
+    for (const auto& component : list)
+        if (Behaviour* b = AsBehaviour(*component); b && b->receivesFrameHooks()) {
+            cache.any = true;
+            break;
+        }
+    return cache.any;
+}
+
+bool PhysicsModule::Events::Listens(Collider& c) {
+    GameObject& object = c.gameObject();
+    if (HasReceivers(object, c.ownReceivers_)) return true;
+    const Rigidbody* body = c.owner_;
+    return body && &body->gameObject() != &object && HasReceivers(body->gameObject(), c.bodyReceivers_);
+}
+
+bool PhysicsModule::Events::Wants(std::uint64_t a, std::uint64_t b) {
+    Collider* ca = ColliderOf(a);
+    Collider* cb = ColliderOf(b);
+    return ca && cb && (Listens(*ca) || Listens(*cb));
+}
+
 void PhysicsModule::Events::Queue(Kind kind, const PairSide& a, const PairSide& b, const CollisionEvent* e) {
     Entry& entry = queue_.emplace_back();
     entry.kind = kind;
@@ -40,9 +66,10 @@ void PhysicsModule::Events::Queue(Kind kind, const PairSide& a, const PairSide& 
 }
 
 void PhysicsModule::Events::Dispatch() {
-    // Entries appended by callbacks (none: the world is not stepping) would not be lost either.
-    for (std::size_t i = 0; i < queue_.size(); ++i) {
-        const Entry entry = queue_[i];
+    // Delivered from a list of their own: callbacks may unload the level, which clears the queue.
+    dispatching_ = true;
+    std::swap(queue_, delivering_);
+    for (const Entry& entry : delivering_) {
         Collider* a = ColliderOf(entry.a);
         Collider* b = ColliderOf(entry.b);
         if (!a || !b) continue;
@@ -53,7 +80,8 @@ void PhysicsModule::Events::Dispatch() {
         if (!a || !b) continue;
         Deliver(entry, *b, *a, false);
     }
-    queue_.clear();
+    delivering_.clear();
+    dispatching_ = false;
 }
 
 void PhysicsModule::Events::Collect(GameObject& object) {

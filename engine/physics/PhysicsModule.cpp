@@ -39,12 +39,16 @@ Vector3 AbsScale(const Transform& t) {
 
 } // namespace
 
-PhysicsModule::PhysicsModule() : PhysicsModule(Engine::Current()) {}
+PhysicsModule::PhysicsModule() : PhysicsModule(Engine::Current(), WorldSettings{}) {}
 
-PhysicsModule::PhysicsModule(Engine& engine) : PhysicsModule(&engine) {}
+PhysicsModule::PhysicsModule(Engine& engine) : PhysicsModule(&engine, WorldSettings{}) {}
 
-PhysicsModule::PhysicsModule(Engine* engine)
-    : engine_(engine), world_(std::make_unique<PhysicsWorld>()), events_(std::make_unique<Events>(*this)) {
+PhysicsModule::PhysicsModule(Engine& engine, const WorldSettings& settings)
+    : PhysicsModule(&engine, settings) {}
+
+PhysicsModule::PhysicsModule(Engine* engine, const WorldSettings& settings)
+    : engine_(engine), world_(std::make_unique<PhysicsWorld>(settings)),
+      events_(std::make_unique<Events>(*this)) {
     previous_ = g_current;
     g_current = this;
     world_->SetContactListener(events_.get());
@@ -407,7 +411,13 @@ void PhysicsModule::WriteBack() {
         Transform& t = rb->transform();
         Vector3 p;
         Quaternion q;
-        world_->GetPose(rb->body_, p, q);
+        // Bullet does not move a sleeping body: nothing to write unless its transform was moved
+        // meanwhile (by a parent, say).
+        if (!moved && t.poseVersion() == rb->syncedPose_) {
+            if (!world_->GetPoseIfAwake(rb->body_, p, q)) continue;
+        } else {
+            world_->GetPose(rb->body_, p, q);
+        }
         if (!Near(t.position(), p) || !Near(t.rotation(), q)) t.SetPositionAndRotation(p, q);
         rb->syncedPose_ = t.poseVersion();
     }
@@ -417,6 +427,10 @@ void PhysicsModule::WriteBack() {
 
 void PhysicsModule::Step(float dt) {
     if (!(dt > 0.0f)) return;
+    if (events_->dispatching()) {
+        Log::Error("PhysicsModule::Step: called from a contact callback; ignored");
+        return;
+    }
     SyncScene();
     for (WheelCollider* w : wheels_)
         w->PushInputs(*this);

@@ -35,6 +35,8 @@ class PhysicsModule : public EngineModule {
 public:
     PhysicsModule();
     explicit PhysicsModule(Engine& engine);
+    /// With world settings of its own (pool sizes for a scene far bigger than a level, gravity...).
+    PhysicsModule(Engine& engine, const WorldSettings& settings);
     ~PhysicsModule() override;
     PhysicsModule(const PhysicsModule&) = delete;
     PhysicsModule& operator=(const PhysicsModule&) = delete;
@@ -80,7 +82,7 @@ public:
     void SyncForQuery();
 
 private:
-    explicit PhysicsModule(Engine* engine);
+    PhysicsModule(Engine* engine, const WorldSettings& settings);
     class Events;
     void SyncStructure();
     void SyncTransforms();

@@ -76,6 +76,9 @@ public:
     glm::quat GetRotation(BodyId body) const;
     /// Both at once (one look-up and one frame product).
     void GetPose(BodyId body, glm::vec3& position, glm::quat& rotation) const;
+    /// The pose unless the body sleeps (false, outputs untouched): a sleeping body did not move in the
+    /// last step.
+    bool GetPoseIfAwake(BodyId body, glm::vec3& position, glm::quat& rotation) const;
     /// Teleports (no sweep, no push); velocities are kept.
     void SetPose(BodyId body, const glm::vec3& position, const glm::quat& rotation);
     void SetPosition(BodyId body, const glm::vec3& position);

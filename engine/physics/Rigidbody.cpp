@@ -133,9 +133,10 @@ Quaternion Rigidbody::rotation() const {
 // --- settings ---
 
 void Rigidbody::PushFields() {
-    if (!Live()) return;
-    PhysicsWorld& w = module_->world();
+    // Runs for every body every step: the common case (nothing written) returns at once.
     Applied now{mass, drag, angularDrag, useGravity, isKinematic, constraints, collisionDetectionMode};
+    if (now == applied_ || !Live()) return;
+    PhysicsWorld& w = module_->world();
     if (now.mass != applied_.mass) {
         if (now.mass > 0.0f && std::isfinite(now.mass)) {
             w.SetMass(body_, now.mass);

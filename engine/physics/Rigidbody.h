@@ -113,6 +113,7 @@ private:
         bool useGravity = true, isKinematic = false;
         int constraints = 0;
         CollisionDetectionMode ccd = CollisionDetectionMode::Discrete;
+        friend bool operator==(const Applied&, const Applied&) = default;
     };
     Applied applied_; ///< field values the world has
     PhysicsModule* module_ = nullptr;

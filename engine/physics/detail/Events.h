@@ -2,6 +2,7 @@
 // Contact events of one step: collected from the world, then delivered to behaviours.
 
 #include "engine/core/Ref.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Contacts.h"
 #include "engine/physics/PhysicsModule.h"
@@ -21,10 +22,14 @@ public:
     void OnCollisionEnter(const CollisionEvent& e) override { Queue(Kind::CollisionEnter, e.a, e.b, &e); }
     void OnCollisionStay(const CollisionEvent& e) override { Queue(Kind::CollisionStay, e.a, e.b, &e); }
     void OnCollisionExit(const CollisionEvent& e) override { Queue(Kind::CollisionExit, e.a, e.b, &e); }
+    /// Only pairs with a behaviour on either collider's object or body object.
+    bool Wants(std::uint64_t a, std::uint64_t b) override;
 
     void BeginStep() { queue_.clear(); }
     /// Delivers what the step queued, triggers first (the world's order).
     void Dispatch();
+    /// True while callbacks run.
+    bool dispatching() const { return dispatching_; }
 
 private:
     enum class Kind { TriggerEnter, TriggerExit, CollisionEnter, CollisionStay, CollisionExit };
@@ -36,11 +41,16 @@ private:
     void Queue(Kind kind, const PairSide& a, const PairSide& b, const CollisionEvent* e);
     /// One side: `self` hears about `other`.
     void Deliver(const Entry& entry, Collider& self, Collider& other, bool sideA);
+    /// The collider's object or its body's object has behaviours (active or not).
+    static bool Listens(Collider& collider);
+    static bool HasReceivers(const GameObject& object, Collider::ReceiverCache& cache);
     /// Appends the live behaviours of an active object to receivers_.
     void Collect(GameObject& object);
 
     PhysicsModule& module_;
     std::vector<Entry> queue_;
+    std::vector<Entry> delivering_; ///< the queue being delivered (kept for its capacity)
+    bool dispatching_ = false;
     std::vector<Ref<Behaviour>> receivers_; ///< scratch
     Collision collision_;                   ///< reused for every delivery
 };

@@ -150,12 +150,16 @@ struct PairRecord {
 
 /// Pairs of this step and the last, in reused containers.
 struct PairSet {
-    std::vector<PairRecord> current, previous;
-    std::vector<BodyContactPoint> points; ///< of `current`
+    std::vector<PairRecord> gathered;          ///< this step's records in manifold order
+    std::vector<PairRecord> current, previous; ///< sorted by key, one record per key
+    std::vector<BodyContactPoint> points;      ///< of `gathered`
+    std::vector<PairKey> lastKeys;             ///< keys of the last gathered records, in order
+    std::vector<std::uint32_t> order;          ///< indices into `gathered` that sort it
     void BeginStep() {
-        current.clear();
+        gathered.clear();
         points.clear();
     }
+    /// Fills `current` from `gathered`.
     void SortCurrent();
 };
 
