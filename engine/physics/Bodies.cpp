@@ -102,6 +102,7 @@ void WorldImpl::AddToWorld(std::uint32_t index) {
 void WorldImpl::RemoveFromWorld(std::uint32_t index) {
     BodySlot& b = bodies[index];
     if (!b.inWorld) return;
+    ++removals;
     if (b.wheelRows) world->removeConstraint(b.wheelRows.get());
     if (b.trigger) world->removeCollisionObject(b.trigger.get());
     world->removeRigidBody(b.rigid.get());
@@ -214,7 +215,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& d) {
     b.ccd = d.collisionDetection;
     b.shapes.reserve(d.shapes.size());
     for (const auto& s : d.shapes)
-        b.shapes.push_back({s, true});
+        b.shapes.push_back({s, true, true});
     b.rigid =
         std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, &w.emptyShape));
     b.rigid->setUserIndex(int(index));
@@ -237,6 +238,7 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     if (!b) return;
     if (w.dispatching) {
         b->pendingDestroy = true;
+        ++w.removals;
         w.deferredDestroy.push_back(id);
         return;
     }

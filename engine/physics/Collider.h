@@ -93,14 +93,7 @@ private:
     Vector3 bakedScale_{1.0f};
     Vector3 localPosition_{0.0f}; ///< shape pose in the owner body's frame
     Quaternion localRotation_{1, 0, 0, 0};
-    /// Whether an object has behaviours for contact events, remembered with what its component list
-    /// looked like (components are only ever appended or erased, so count and last id tell a change).
-    struct ReceiverCache {
-        ObjectId object, last;
-        std::size_t count = ~std::size_t(0);
-        bool any = false;
-    };
-    ReceiverCache ownReceivers_, bodyReceivers_;
+    bool reports_ = true; ///< the world reports this shape's collisions (a behaviour may hear them)
 };
 
 class BoxCollider : public Collider {

@@ -72,17 +72,22 @@ void WorldImpl::GatherPairs() {
         PairRecord r;
         r.aTrigger = swap ? t1 : t0;
         r.bTrigger = swap ? t0 : t1;
+        r.resting = !bodies[s0].rigid->isActive() && !bodies[s1].rigid->isActive();
 
         if (l0.directShape >= 0 && l1.directShape >= 0) { // one shape each: one pair
             const int sh0 = l0.directShape, sh1 = l1.directShape;
             r.key = swap ? PairKey{s1, g1, sh1, s0, g0, sh0} : PairKey{s0, g0, sh0, s1, g1, sh1};
             r.firstPoint = std::uint32_t(set.points.size());
+            // A resting pair that was there last step (Bullet keeps the manifolds' order) reports
+            // nothing this step: its points are not needed.
+            const std::size_t at = set.gathered.size();
+            const bool quiet = r.resting && at < set.lastKeys.size() && set.lastKeys[at] == r.key;
             bool touching = false;
             for (int j = 0; j < n && j < kMaxContactPoints; ++j) {
                 const btManifoldPoint& p = m->getContactPoint(j);
                 if (p.getDistance() > threshold) continue;
                 touching = true;
-                if (trigger) break;
+                if (trigger || quiet) break;
                 set.points.push_back(PointOf(p, swap));
                 ++r.pointCount;
             }
@@ -166,6 +171,10 @@ void WorldImpl::DispatchEvents() {
     auto alive = [&](const PairKey& k) {
         return SideStillThere(k.ia, k.ga, k.sa) && SideStillThere(k.ib, k.gb, k.sb);
     };
+    // This step's pairs were all there when gathered: they need a look only after a callback took
+    // something away.
+    const std::uint64_t removalsAtStart = removals;
+    auto stillThere = [&](const PairKey& k) { return removals == removalsAtStart || alive(k); };
     auto collision = [&](const PairSet& set, const PairRecord& r, bool withPoints) {
         CollisionEvent e;
         e.a = Side(r.key.ia, r.key.ga, r.key.sa, false);
@@ -182,15 +191,13 @@ void WorldImpl::DispatchEvents() {
         return e;
     };
 
-    // The listener may not care about most pairs (level geometry, props without scripts).
+    // Most pairs nobody listens to (level geometry, props without scripts).
     auto wanted = [&](const PairRecord& r) {
-        auto data = [&](std::uint32_t index, int shape) {
+        auto reports = [&](std::uint32_t index, int shape) {
             const BodySlot& b = bodies[index];
-            return shape >= 0 && std::size_t(shape) < b.shapes.size()
-                       ? b.shapes[std::size_t(shape)].desc.userData
-                       : std::uint64_t(0);
+            return shape < 0 || std::size_t(shape) >= b.shapes.size() || b.shapes[std::size_t(shape)].reports;
         };
-        return listener->Wants(data(r.key.ia, r.key.sa), data(r.key.ib, r.key.sb));
+        return reports(r.key.ia, r.key.sa) || reports(r.key.ib, r.key.sb);
     };
 
     // Walks the two sorted lists together: only in current = enter, in both = stay, only in previous = exit.
@@ -200,7 +207,7 @@ void WorldImpl::DispatchEvents() {
         const auto& prev = set.previous;
         while ((i < cur.size() || j < prev.size()) && listener) {
             if (j == prev.size() || (i < cur.size() && cur[i].key < prev[j].key)) {
-                if (alive(cur[i].key)) enter(cur[i]);
+                if (stillThere(cur[i].key)) enter(cur[i]);
                 ++i;
             } else if (i == cur.size() || prev[j].key < cur[i].key) {
                 if (alive(prev[j].key)) exit(prev[j]);
@@ -231,8 +238,7 @@ void WorldImpl::DispatchEvents() {
         },
         [&](const PairRecord& r) {
             // Resting pairs (both asleep) say nothing.
-            if ((bodies[r.key.ia].rigid->isActive() || bodies[r.key.ib].rigid->isActive()) && alive(r.key) &&
-                wanted(r))
+            if (!r.resting && stillThere(r.key) && wanted(r))
                 listener->OnCollisionStay(collision(collisionPairs, r, true));
         },
         [&](const PairRecord& r) {

@@ -58,9 +58,6 @@ public:
     virtual void OnCollisionEnter(const CollisionEvent&) {}
     virtual void OnCollisionStay(const CollisionEvent&) {}
     virtual void OnCollisionExit(const CollisionEvent&) {}
-    /// Asked before a collision event of two shapes (by their user data) is built; false skips it.
-    /// Pairs are tracked either way, so a pair wanted later goes on with stay, not enter.
-    virtual bool Wants(std::uint64_t /*shapeUserDataA*/, std::uint64_t /*shapeUserDataB*/) { return true; }
 };
 
 } // namespace vorn

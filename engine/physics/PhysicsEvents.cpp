@@ -31,30 +31,17 @@ Behaviour* AsBehaviour(Component& c) {
 
 } // namespace
 
-bool PhysicsModule::Events::HasReceivers(const GameObject& object, Collider::ReceiverCache& cache) {
-    const auto& list = object.components();
-    const ObjectId last = list.empty() ? ObjectId{} : list.back()->id();
-    if (cache.object == object.id() && cache.count == list.size() && cache.last == last) return cache.any;
-    cache = {object.id(), last, list.size(), false};
-    for (const auto& component : list)
-        if (Behaviour* b = AsBehaviour(*component); b && b->receivesFrameHooks()) {
-            cache.any = true;
-            break;
-        }
-    return cache.any;
+bool PhysicsModule::Events::HasReceivers(const GameObject& object) {
+    for (const auto& component : object.components())
+        if (Behaviour* b = AsBehaviour(*component); b && b->receivesFrameHooks()) return true;
+    return false;
 }
 
-bool PhysicsModule::Events::Listens(Collider& c) {
-    GameObject& object = c.gameObject();
-    if (HasReceivers(object, c.ownReceivers_)) return true;
+bool PhysicsModule::Events::Listens(const Collider& c) {
+    const GameObject& object = c.gameObject();
+    if (HasReceivers(object)) return true;
     const Rigidbody* body = c.owner_;
-    return body && &body->gameObject() != &object && HasReceivers(body->gameObject(), c.bodyReceivers_);
-}
-
-bool PhysicsModule::Events::Wants(std::uint64_t a, std::uint64_t b) {
-    Collider* ca = ColliderOf(a);
-    Collider* cb = ColliderOf(b);
-    return ca && cb && (Listens(*ca) || Listens(*cb));
+    return body && &body->gameObject() != &object && HasReceivers(body->gameObject());
 }
 
 void PhysicsModule::Events::Queue(Kind kind, const PairSide& a, const PairSide& b, const CollisionEvent* e) {

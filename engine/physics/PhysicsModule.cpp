@@ -261,6 +261,7 @@ void PhysicsModule::Reattach(Collider& c) {
             if (c.shape_ < 0) c.body_ = {};
         }
         world_->SetMaterial(rb->body_, c.friction, c.bounciness);
+        ReportCollisions(c, Events::Listens(c));
         return;
     }
     // Static: a body of its own at the object's pose.
@@ -280,6 +281,57 @@ void PhysicsModule::Reattach(Collider& c) {
         c.shape_ = c.body_.IsValid() ? 0 : -1;
     }
     if (c.body_.IsValid()) world_->SetMaterial(c.body_, c.friction, c.bounciness);
+    ReportCollisions(c, Events::Listens(c));
+}
+
+void PhysicsModule::ReportCollisions(Collider& c, bool reports) {
+    c.reports_ = reports || !engine_; // without an engine no behaviour list tells of new listeners
+    if (world_->Exists(c.body_) && c.shape_ >= 0)
+        world_->SetShapeReportsCollisions(c.body_, c.shape_, c.reports_);
+}
+
+void PhysicsModule::WatchBehaviours() {
+    // Behaviours are appended to the scene's list; the most recent one seen last time that is still
+    // there marks where the new ones start. Their objects' colliders (and those of bodies on them)
+    // report collisions from now on. Flags are never cleared here: a stale one costs a look, no event.
+    if (!engine_) return;
+    const std::vector<Behaviour*>& list = engine_->world().behaviours();
+    std::size_t from = list.size();
+    bool found = false;
+    for (std::size_t k = 0; k < seenBehaviours_.size() && !found; ++k) {
+        const SeenBehaviour& seen = seenBehaviours_[k];
+        for (std::size_t i = list.size(); i-- > 0;) {
+            if (list[i] != seen.behaviour) continue;
+            found = list[i]->IsAlive() && list[i]->id() == seen.id;
+            if (found) from = i + 1;
+            break;
+        }
+    }
+    if (found && from == list.size() && !seenBehaviours_.empty() &&
+        list.back() == seenBehaviours_[0].behaviour)
+        return; // nothing new
+    if (!found && !list.empty()) {
+        for (Collider* c : colliders_) { // lost track: ask every collider again
+            const bool listens = Events::Listens(*c);
+            if (c->reports_ != listens) ReportCollisions(*c, listens);
+        }
+        from = list.size();
+    }
+    for (std::size_t i = from; i < list.size(); ++i) {
+        Behaviour* b = list[i];
+        if (!b || !b->IsAlive()) continue;
+        GameObject& o = b->gameObject();
+        markScratch_.clear();
+        o.GetComponentsInChildren(markScratch_, true);
+        for (Collider* c : markScratch_)
+            if (!c->reports_ && c->module_ == this &&
+                (&c->gameObject() == &o || (c->owner_ && &c->owner_->gameObject() == &o)))
+                ReportCollisions(*c, true);
+    }
+    // Remember the last few, newest first, in case the newest is destroyed before the next look.
+    seenBehaviours_.clear();
+    for (std::size_t i = list.size(); i-- > 0 && seenBehaviours_.size() < kSeenBehaviours;)
+        if (list[i] && list[i]->IsAlive()) seenBehaviours_.push_back({list[i], list[i]->id()});
 }
 
 // --- joints and wheels ---
@@ -432,6 +484,7 @@ void PhysicsModule::Step(float dt) {
         return;
     }
     SyncScene();
+    WatchBehaviours();
     for (WheelCollider* w : wheels_)
         w->PushInputs(*this);
     events_->BeginStep();

@@ -91,6 +91,17 @@ private:
     void Detach(Collider& collider);
     Rigidbody* OwnerOf(const Collider& collider) const;
     void AdoptExisting(Engine& engine);
+    /// Tells the world whether the collider's collisions are worth reporting.
+    void ReportCollisions(Collider& collider, bool reports);
+    /// Notices behaviours added since the last step and lets their colliders report collisions.
+    void WatchBehaviours();
+    struct SeenBehaviour {
+        const Behaviour* behaviour;
+        ObjectId id;
+    };
+    static constexpr std::size_t kSeenBehaviours = 16;
+    std::vector<SeenBehaviour> seenBehaviours_;
+    std::vector<Collider*> markScratch_;
 
     Engine* engine_ = nullptr;
     std::unique_ptr<PhysicsWorld> world_;

@@ -132,6 +132,10 @@ public:
     const ShapeDesc* GetShape(BodyId body, int shape) const; ///< nullptr when there is none
     void SetShapeEnabled(BodyId body, int shape, bool enabled);
     void SetShapeTrigger(BodyId body, int shape, bool isTrigger);
+    /// Whether the listener hears collision events of the shape's pairs (default yes). A pair is
+    /// reported when either shape reports; pairs are tracked either way, so one reported later goes
+    /// on with stay, not enter. Trigger events are always reported.
+    void SetShapeReportsCollisions(BodyId body, int shape, bool reports);
 
     // ---- 4. Forces and kinematic motion (dynamic bodies; ignored for static and kinematic) -----
     void AddForce(BodyId body, const glm::vec3& force, ForceMode mode = ForceMode::Force);

@@ -362,7 +362,7 @@ int PhysicsWorld::AddShape(BodyId id, const ShapeDesc& shape) {
     while (i < b->shapes.size() && b->shapes[i].used)
         ++i;
     if (i == b->shapes.size()) b->shapes.emplace_back();
-    b->shapes[i] = {shape, true};
+    b->shapes[i] = {shape, true, true};
     w.Rebuild(id.index);
     return int(i);
 }
@@ -415,6 +415,13 @@ void PhysicsWorld::SetShapeTrigger(BodyId id, int shape, bool isTrigger) {
     if (!s || s->desc.isTrigger == isTrigger) return;
     s->desc.isTrigger = isTrigger;
     w.Rebuild(id.index);
+}
+
+void PhysicsWorld::SetShapeReportsCollisions(BodyId id, int shape, bool reports) {
+    auto& w = *impl_;
+    if (detail::ShapeSlot* s =
+            ShapeAt(w.Body(id, "SetShapeReportsCollisions"), shape, "SetShapeReportsCollisions"))
+        s->reports = reports;
 }
 
 } // namespace vorn

@@ -22,14 +22,14 @@ public:
     void OnCollisionEnter(const CollisionEvent& e) override { Queue(Kind::CollisionEnter, e.a, e.b, &e); }
     void OnCollisionStay(const CollisionEvent& e) override { Queue(Kind::CollisionStay, e.a, e.b, &e); }
     void OnCollisionExit(const CollisionEvent& e) override { Queue(Kind::CollisionExit, e.a, e.b, &e); }
-    /// Only pairs with a behaviour on either collider's object or body object.
-    bool Wants(std::uint64_t a, std::uint64_t b) override;
 
     void BeginStep() { queue_.clear(); }
     /// Delivers what the step queued, triggers first (the world's order).
     void Dispatch();
     /// True while callbacks run.
     bool dispatching() const { return dispatching_; }
+    /// The collider's object or its body's object has behaviours (enabled or not).
+    static bool Listens(const Collider& collider);
 
 private:
     enum class Kind { TriggerEnter, TriggerExit, CollisionEnter, CollisionStay, CollisionExit };
@@ -41,9 +41,7 @@ private:
     void Queue(Kind kind, const PairSide& a, const PairSide& b, const CollisionEvent* e);
     /// One side: `self` hears about `other`.
     void Deliver(const Entry& entry, Collider& self, Collider& other, bool sideA);
-    /// The collider's object or its body's object has behaviours (active or not).
-    static bool Listens(Collider& collider);
-    static bool HasReceivers(const GameObject& object, Collider::ReceiverCache& cache);
+    static bool HasReceivers(const GameObject& object);
     /// Appends the live behaviours of an active object to receivers_.
     void Collect(GameObject& object);
 

@@ -41,6 +41,7 @@ struct MeshSlot {
 struct ShapeSlot {
     ShapeDesc desc;
     bool used = false;
+    bool reports = true; ///< collision events of its pairs go to the listener
 };
 
 /// How a collision object's shape maps back to the body's shape indices.
@@ -146,6 +147,7 @@ struct PairRecord {
     std::uint8_t pointCount = 0;
     bool aTrigger = false;
     bool bTrigger = false;
+    bool resting = false; ///< both bodies asleep after the step: no stay, and no points kept
 };
 
 /// Pairs of this step and the last, in reused containers.
@@ -189,6 +191,9 @@ struct WorldImpl {
 
     ContactListener* listener = nullptr;
     bool dispatching = false;
+    /// Counts removals from the world and deferred destructions, so event delivery knows whether a
+    /// callback took anything away since the pairs were gathered.
+    std::uint64_t removals = 0;
     std::vector<BodyId> deferredDestroy;
     std::vector<std::uint32_t> unhealthy;                 ///< scratch of the post-step check
     mutable std::vector<std::pair<int, int>> overlapSeen; ///< scratch of overlaps
