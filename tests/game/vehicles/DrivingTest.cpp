@@ -76,5 +76,79 @@ TEST(Car, CharacterEntersDrivesBrakesSteersAndLeaves) {
     EXPECT_NEAR(Magnitude(Vector3(left.x, 0, left.z)), 1.2f, 0.3f);
 }
 
+TEST(Motorcycle, LeansIntoATurnAndStaysUpright) {
+    VehicleWorld w;
+    Vehicle* bike = nullptr;
+    ThirdPersonController& c = w.PlayerBeside(bike, "Motorcycle");
+    ASSERT_TRUE(c.ToEnterVehicle);
+    w.Enter(c);
+    ASSERT_TRUE(bike->IsOn);
+
+    w.input().SetAxes(0, 1);
+    w.Seconds(1);
+    EXPECT_GT(ForwardSpeed(*bike), 5);
+    EXPECT_NEAR(bike->RotZ, 0, 0.5f);
+    EXPECT_GT(Uprightness(*bike), 0.99f);
+    EXPECT_TRUE(bike->OnFloor);
+    EXPECT_EQ(bike->rb->constraints, RigidbodyConstraints::FreezeRotationZ);
+    EXPECT_FLOAT_EQ(bike->rb->angularDrag, 5);
+
+    // A right turn: the lean goes to -MotocycleAngleMax and the body follows it.
+    w.input().SetAxes(1, 0.2f);
+    w.Seconds(1);
+    EXPECT_NEAR(bike->RotZ, -bike->MotocycleAngleMax, 0.5f);
+    EXPECT_NEAR(Roll(*bike), bike->RotZ, 8);
+    EXPECT_GT(Yaw(*bike), 20);
+    EXPECT_GT(bike->transform().position().y, 0.2f);
+    EXPECT_NEAR(bike->WheelColliders[0]->steerAngle, bike->WheelAngleMax * Clamp01(5 * GameWorld::kFrame),
+                1e-3f);
+    EXPECT_FLOAT_EQ(bike->WheelColliders[1]->steerAngle, 0);
+
+    // Straight again: the lean settles back and the motorcycle rides upright, rider aboard.
+    w.input().SetAxes(0, 0.2f);
+    w.Seconds(1.5f);
+    EXPECT_NEAR(bike->RotZ, 0, 0.5f);
+    EXPECT_GT(Uprightness(*bike), 0.98f);
+    EXPECT_GT(ForwardSpeed(*bike), 5);
+    EXPECT_LT(Distance(c.transform().position(), bike->PlayerLocation->position()), 0.05f);
+}
+
+/// Lean after a second of steady input, from standing: forward leans fully into the turn,
+/// reverse half as far to the same side, a standing motorcycle and ground tagged "Loop" not at all.
+struct LeanCase {
+    const char* name;
+    float horizontal, vertical;
+    bool loopGround;
+    float lean; ///< expected RotZ as a multiple of MotocycleAngleMax
+};
+
+class MotorcycleLean : public ::testing::TestWithParam<LeanCase> {};
+
+TEST_P(MotorcycleLean, FollowsThrottleAndSteering) {
+    const LeanCase& k = GetParam();
+    VehicleWorld w;
+    w.Ground(300);
+    if (k.loopGround) w.Box("Loop", Vector3(0, 0.005f, 0), Vector3(20, 0.01f, 20)).tag = "Loop";
+    Vehicle& bike = w.Spawn("Motorcycle", Vector3(0, VehicleWorld::kMotorcycleHeight, 0));
+    bike.IsOn = true; // no character: the vehicle takes the input table directly
+    w.Tick(10);
+    w.input().SetAxes(k.horizontal, k.vertical);
+    for (int i = 0; i < 50; ++i) {
+        w.Tick();
+        if (k.loopGround) ASSERT_FLOAT_EQ(bike.RotZ, 0) << "frame " << i;
+    }
+    EXPECT_EQ(bike.ControllRotation, !k.loopGround);
+    EXPECT_NEAR(bike.RotZ, k.lean * bike.MotocycleAngleMax, 1.0f);
+    EXPECT_NEAR(Roll(bike), bike.RotZ, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MotorcycleLean,
+                         ::testing::Values(LeanCase{"forward_right", 1, 0.2f, false, -1},
+                                           LeanCase{"forward_left", -1, 0.2f, false, 1},
+                                           LeanCase{"reverse_right", 1, -0.3f, false, -0.5f},
+                                           LeanCase{"standing_right", 1, 0, false, 0},
+                                           LeanCase{"loop_ground", 1, 0.2f, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace vorn::test

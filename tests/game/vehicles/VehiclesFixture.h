@@ -21,6 +21,9 @@ using B = VORN_INPUT_SYSTEM::Buttons;
 
 class VehicleWorld : public GameWorld {
 public:
+    /// The motorcycle's origin is its centre of mass, this high above the ground at rest.
+    static constexpr float kMotorcycleHeight = 0.3f;
+
     /// A copy of the content template `name` ("Car", "Motorcycle") at `position`, turned by `yaw`.
     Vehicle& Spawn(const char* name, Vector3 position = Vector3(0), float yaw = 0,
                    Vector3 euler = Vector3(0)) {
@@ -30,14 +33,15 @@ public:
         return *copy.GetComponent<Vehicle>();
     }
 
-    /// Ground, camera, the player standing 1.6 m left of where the vehicle will be (inside its
-    /// area), and the vehicle; ticks until the area offers the vehicle.
+    /// Ground, camera, the player standing left of where the vehicle will be (inside its area:
+    /// 1.6 m from a car, 0.9 m from a motorcycle), and the vehicle; ticks until the area offers it.
     ThirdPersonController& PlayerBeside(Vehicle*& vehicle, const char* name, float yaw = 0) {
         Ground(300);
         SpawnCamera(yaw);
         const Quaternion heading = Euler(0, yaw, 0);
-        ThirdPersonController& c = SpawnPlayer(heading * Vector3(-1.6f, 0, 0), yaw);
-        vehicle = &Spawn(name, Vector3(0), yaw);
+        ThirdPersonController& c =
+            SpawnPlayer(heading * Vector3(std::string(name) == "Car" ? -1.6f : -0.9f, 0, 0), yaw);
+        vehicle = &Spawn(name, Vector3(0, std::string(name) == "Car" ? 0 : kMotorcycleHeight, 0), yaw);
         for (int i = 0; i < 50 && !c.ToEnterVehicle; ++i)
             Tick();
         return c;
