@@ -3,7 +3,8 @@
 // frames), and every button pressed by a scripted mouse through the UI's pointer events.
 //
 // VORN_HUD_SHOTS=<directory> plays the same run in a window (it needs a display) and writes a PNG
-// at each step, for looking at the layout; VORN_HUD_SHOTS_SIZE=2400x1080 picks the window size.
+// at each step, for looking at the layout; VORN_HUD_SHOTS_SIZE=2400x1080 picks the window size and
+// VORN_HUD_SHOTS_TOUCH=1 turns the touch controls on once the character is armed.
 
 #include "apps/vorn/Modules.h"
 #include "engine/input/InputDevice.h"
@@ -124,6 +125,12 @@ protected:
 
     GameManagerAndUI& Manager() { return *engine.world().FindObjectOfType<GameManagerAndUI>(); }
     ThirdPersonController& Player() { return *engine.world().FindObjectOfType<ThirdPersonController>(); }
+    /// Whether the plate (Image) at `path` is drawn.
+    bool Plate(const std::string& path) {
+        GameObject* object = engine.world().Find(path);
+        const Image* image = object ? object->GetComponent<Image>() : nullptr;
+        return image && image->enabled() && object->activeInHierarchy();
+    }
     AdPlaceholder& Placeholder() { return *engine.GetModule<AdPlaceholder>(); }
     bool MenuOpen() { return Manager().MenuPanel->activeSelf(); }
     bool Showing(AdKind kind) {
@@ -144,8 +151,16 @@ TEST_F(HubFlow, TheMenuShowsAnInterstitialSometimesAndTheRewardedRestartReloadsT
     const std::string tour = TourUntilArmed();
     ASSERT_FALSE(tour.empty()) << "the Hub tour draws a firearm with E";
     ASSERT_EQ(mouse.LoadScriptText(tour, "Hub tour"), "");
-    while (!mouse.finished())
+    bool prompted = false; // the pick-up prompt was shown on its plate at the range's table
+    while (!mouse.finished()) {
         Frames(1);
+        if (!prompted && Manager().InteractText->text == "Press [F] to pick up weapon") {
+            prompted = true;
+            EXPECT_TRUE(Plate("HUD/All UI/Display/Interact Plate")) << "the plate follows in the same frame";
+            Shot("0-prompt");
+        }
+    }
+    EXPECT_TRUE(prompted);
     Frames(60);
     const Weapon* weapon = Player().WeaponInUse.get();
     ASSERT_NE(weapon, nullptr) << "the tour took a firearm and drew it";
@@ -156,6 +171,13 @@ TEST_F(HubFlow, TheMenuShowsAnInterstitialSometimesAndTheRewardedRestartReloadsT
     EXPECT_EQ(hud.WeaponName->text, weapon->WeaponName);
     EXPECT_NEAR(hud.HealthBar->fillAmount, Player().Health / 100.0f, 0.01f);
     EXPECT_TRUE(hud.Crosshair->gameObject().activeInHierarchy());
+    EXPECT_TRUE(Plate("HUD/All UI/Display/Weapon Info")) << "the weapon texts have their plate";
+    if (!shots.empty() && std::getenv("VORN_HUD_SHOTS_TOUCH")) {
+        Manager().IsMobile = true;
+        Manager().MobileUIPanel->SetActive(true);
+        engine.world().Find("HUD/All UI/Touch Controls/Touch")->SetActive(true);
+        Frames(1);
+    }
     Shot("1-hud-armed");
     Frames(FramesFor(settings.initLatencySeconds + settings.loadLatencySeconds)); // both ads loaded
     ASSERT_TRUE(MoraAds::RewardAd()->IsReady());
@@ -209,6 +231,7 @@ TEST_F(HubFlow, TheMenuShowsAnInterstitialSometimesAndTheRewardedRestartReloadsT
     EXPECT_LT(Magnitude(Player().transform().position()), 0.5f);
     EXPECT_FALSE(MenuOpen());
     EXPECT_EQ(Manager().BulletsCount->text, "");
+    EXPECT_FALSE(Plate("HUD/All UI/Display/Weapon Info")) << "no empty plate";
     const LocalAdShowing earned = network->Showing();
     EXPECT_TRUE(earned.active && earned.rewardGranted && earned.closeable);
     Shot("6-reward-earned");

@@ -1,0 +1,17 @@
+#include "game/flow/HudTextBacking.h"
+
+#include "engine/core/Reflection.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Ui.h"
+
+namespace vorn {
+
+VORN_COMPONENT(HudTextBacking, VORN_FIELD(Source));
+
+void HudTextBacking::LateUpdate() {
+    const bool shown = !Source->text.empty();
+    Image& plate = Require(GetComponent<Image>());
+    if (plate.enabled() != shown) plate.set_enabled(shown);
+}
+
+} // namespace vorn
