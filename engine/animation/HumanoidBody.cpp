@@ -42,9 +42,6 @@ Cloth ClothOf(HumanBodyBones b) {
     }
 }
 
-// The render's "Capsule" primitive is 1 m across and 2 m tall along its Y.
-const Vector3 kCapsuleMeshSize{1.0f, 2.0f, 1.0f};
-
 const char* ShapeMesh(BodyPartShape shape) {
     switch (shape) {
     case BodyPartShape::Capsule:
@@ -55,6 +52,11 @@ const char* ShapeMesh(BodyPartShape shape) {
         return "Sphere";
     }
     return "Capsule";
+}
+
+// Metres the render's primitive spans at scale 1: the capsule is 1 m across and 2 m tall along Y.
+Vector3 ShapeMeshSize(BodyPartShape shape) {
+    return shape == BodyPartShape::Capsule ? Vector3(1.0f, 2.0f, 1.0f) : Vector3(1.0f);
 }
 
 // Sets a registered field when it has the expected value type; false otherwise.
@@ -160,7 +162,7 @@ void HumanoidBody::Build() {
                     const Quaternion along = length > 1e-5f ? FromToRotation(Vector3(0, 1, 0), axis / length)
                                                             : QuaternionIdentity();
                     t->SetLocalPositionAndRotation((p.start + p.end) * 0.5f, along);
-                    t->SetLocalScale(part.size / kCapsuleMeshSize);
+                    t->SetLocalScale(part.size / ShapeMeshSize(part.shape));
                     if (attachRenderers) AttachRenderers(*go, part);
                 }
                 if (!world.building()) world.Wake(*go);

@@ -48,10 +48,10 @@ struct PartSpec {
 // pelvis and the shoulders lie across the body (their section is then height by depth); the torso
 // segments stand upright and are wider than deep; the feet lie forward (section: width by height).
 constexpr PartSpec kParts[] = {
-    {HumanBodyBones::Hips, {0.0f, -0.04f, 0.0f}, {0.0f, 0.01f, 0.0f}, 0.08f, {0.32f, 0.2f}},
-    {HumanBodyBones::Spine, {0.0f, 0.01f, 0.0f}, {0.0f, 0.11f, 0.0f}, 0.08f, {0.27f, 0.175f}},
-    {HumanBodyBones::Chest, {0.0f, 0.04f, 0.0f}, {0.0f, 0.12f, 0.0f}, 0.08f, {0.30f, 0.2f}},
-    {HumanBodyBones::UpperChest, {0.0f, -0.03f, 0.0f}, {0.0f, 0.09f, 0.0f}, 0.08f, {0.34f, 0.215f}},
+    {HumanBodyBones::Hips, {0.0f, -0.02f, 0.0f}, {0.0f, 0.02f, 0.0f}, 0.08f, {0.32f, 0.2f}},
+    {HumanBodyBones::Spine, {0.0f, -0.01f, 0.0f}, {0.0f, 0.05f, 0.0f}, 0.08f, {0.27f, 0.18f}},
+    {HumanBodyBones::Chest, {0.0f, -0.06f, 0.0f}, {0.0f, 0.04f, 0.0f}, 0.08f, {0.30f, 0.2f}},
+    {HumanBodyBones::UpperChest, {0.0f, -0.11f, 0.0f}, {0.0f, 0.09f, 0.0f}, 0.08f, {0.34f, 0.215f}},
     {HumanBodyBones::Neck, {0.0f, 0.0f, 0.0f}, {0.0f, 0.10f, 0.0f}, 0.055f},
     {HumanBodyBones::Head, {0.0f, 0.075f, 0.015f}, {0.0f, 0.145f, 0.015f}, 0.075f, {0.165f, 0.205f}},
     {HumanBodyBones::LeftShoulder, {-0.02f, 0.015f, 0.0f}, {-0.11f, 0.015f, 0.0f}, 0.055f},
