@@ -16,19 +16,22 @@ void PairSet::SortCurrent() {
         same = gathered[i].key == lastKeys[i];
     if (!same) {
         lastKeys.resize(gathered.size());
-        order.resize(gathered.size());
+        sortScratch.resize(gathered.size());
         for (std::size_t i = 0; i < gathered.size(); ++i) {
             lastKeys[i] = gathered[i].key;
-            order[i] = std::uint32_t(i);
+            sortScratch[i] = {lastKeys[i].High(), lastKeys[i].Low(), std::uint32_t(i)};
         }
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            if (lastKeys[a] != lastKeys[b]) return lastKeys[a] < lastKeys[b];
-            return a < b;
+        std::sort(sortScratch.begin(), sortScratch.end(), [](const SortItem& a, const SortItem& b) {
+            if (a.high != b.high) return a.high < b.high;
+            if (a.low != b.low) return a.low < b.low;
+            return a.index < b.index;
         });
         // A shape pair met through two manifolds keeps its first record.
-        order.erase(std::unique(order.begin(), order.end(),
-                                [&](std::uint32_t a, std::uint32_t b) { return lastKeys[a] == lastKeys[b]; }),
-                    order.end());
+        order.clear();
+        for (std::size_t i = 0; i < sortScratch.size(); ++i)
+            if (i == 0 || sortScratch[i].high != sortScratch[i - 1].high ||
+                sortScratch[i].low != sortScratch[i - 1].low)
+                order.push_back(sortScratch[i].index);
     }
     current.clear();
     for (const std::uint32_t i : order)
@@ -72,11 +75,11 @@ void WorldImpl::GatherPairs() {
         PairRecord r;
         r.aTrigger = swap ? t1 : t0;
         r.bTrigger = swap ? t0 : t1;
-        r.resting = !bodies[s0].rigid->isActive() && !bodies[s1].rigid->isActive();
+        r.resting = !o0->isActive() && !o1->isActive();
 
         if (l0.directShape >= 0 && l1.directShape >= 0) { // one shape each: one pair
             const int sh0 = l0.directShape, sh1 = l1.directShape;
-            r.key = swap ? PairKey{s1, g1, sh1, s0, g0, sh0} : PairKey{s0, g0, sh0, s1, g1, sh1};
+            r.key = swap ? PairKey::Of(s1, g1, sh1, s0, g0, sh0) : PairKey::Of(s0, g0, sh0, s1, g1, sh1);
             r.firstPoint = std::uint32_t(set.points.size());
             // A resting pair that was there last step (Bullet keeps the manifolds' order) reports
             // nothing this step: its points are not needed.
@@ -105,7 +108,8 @@ void WorldImpl::GatherPairs() {
             if (p.getDistance() > threshold) continue;
             const int sh0 = l0.ShapeOf(p.m_partId0, p.m_index0);
             const int sh1 = l1.ShapeOf(p.m_partId1, p.m_index1);
-            const PairKey key = swap ? PairKey{s1, g1, sh1, s0, g0, sh0} : PairKey{s0, g0, sh0, s1, g1, sh1};
+            const PairKey key =
+                swap ? PairKey::Of(s1, g1, sh1, s0, g0, sh0) : PairKey::Of(s0, g0, sh0, s1, g1, sh1);
             int k = 0;
             while (k < keyCount && !(keys[k] == key))
                 ++k;

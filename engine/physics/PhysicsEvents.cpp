@@ -81,6 +81,9 @@ void PhysicsModule::Events::Collect(GameObject& object) {
 void PhysicsModule::Events::Deliver(const Entry& entry, Collider& self, Collider& other, bool sideA) {
     // Receivers on the collider's object, then on its body's object. Objects without any (static
     // level geometry, most props) cost no more than this look.
+    // A collider whose objects had no behaviour when the step began hears nothing (one added by an
+    // earlier callback of this step hears from the next step on).
+    if (!self.reports_) return;
     const std::size_t first = receivers_.size(); // nested deliveries stack up
     GameObject& object = self.gameObject();
     Collect(object);

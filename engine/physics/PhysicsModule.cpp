@@ -1,6 +1,7 @@
 // PhysicsModule: component bookkeeping, scene <-> world synchronisation and the fixed step.
 
 #include "engine/physics/PhysicsModule.h"
+#include "engine/core/Reflection.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
@@ -252,13 +253,16 @@ void PhysicsModule::Reattach(Collider& c) {
         // A child on another layer than its body keeps its own row of the matrix and query masks.
         if (c.gameObject().layer() != rb->gameObject().layer()) shape.layer = c.gameObject().layer();
         if (c.owner_ == rb && world_->Exists(c.body_) && c.shape_ >= 0) {
-            world_->SetShape(c.body_, c.shape_, shape);
+            if (!world_->SetShape(c.body_, c.shape_, shape)) RefusedShape(c);
         } else {
             Detach(c);
             c.owner_ = rb;
             c.body_ = rb->body_;
             c.shape_ = world_->AddShape(rb->body_, shape);
-            if (c.shape_ < 0) c.body_ = {};
+            if (c.shape_ < 0) {
+                c.body_ = {};
+                RefusedShape(c);
+            }
         }
         world_->SetMaterial(rb->body_, c.friction, c.bounciness);
         ReportCollisions(c, Events::Listens(c));
@@ -267,7 +271,7 @@ void PhysicsModule::Reattach(Collider& c) {
     // Static: a body of its own at the object's pose.
     if (!c.owner_ && world_->Exists(c.body_) && c.shape_ >= 0) {
         world_->SetPose(c.body_, t.position(), t.rotation());
-        world_->SetShape(c.body_, c.shape_, shape);
+        if (!world_->SetShape(c.body_, c.shape_, shape)) RefusedShape(c);
         world_->SetLayer(c.body_, c.gameObject().layer());
     } else {
         Detach(c);
@@ -279,9 +283,17 @@ void PhysicsModule::Reattach(Collider& c) {
         d.shapes.push_back(shape);
         c.body_ = world_->CreateBody(d);
         c.shape_ = c.body_.IsValid() ? 0 : -1;
+        if (c.shape_ < 0) RefusedShape(c);
     }
     if (c.body_.IsValid()) world_->SetMaterial(c.body_, c.friction, c.bounciness);
     ReportCollisions(c, Events::Listens(c));
+}
+
+void PhysicsModule::RefusedShape(const Collider& c) {
+    // The world said why; this says where.
+    const ComponentType* type = TypeRegistry::Of(c);
+    Log::Error((type ? type->name : std::string("Collider")) + " on '" + c.gameObject().name +
+               "': the physics world refused its shape; it has none until its values are valid");
 }
 
 void PhysicsModule::ReportCollisions(Collider& c, bool reports) {

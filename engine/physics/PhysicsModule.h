@@ -91,6 +91,8 @@ private:
     void Detach(Collider& collider);
     Rigidbody* OwnerOf(const Collider& collider) const;
     void AdoptExisting(Engine& engine);
+    /// Names the collider whose shape the world refused (the world's error says why).
+    static void RefusedShape(const Collider& collider);
     /// Tells the world whether the collider's collisions are worth reporting.
     void ReportCollisions(Collider& collider, bool reports);
     /// Notices behaviours added since the last step and lets their colliders report collisions.

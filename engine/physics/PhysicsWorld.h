@@ -128,7 +128,8 @@ public:
     int AddShape(BodyId body, const ShapeDesc& shape);
     void RemoveShape(BodyId body, int shape);
     /// Replaces a shape's description (size, pose, flags) keeping its index.
-    void SetShape(BodyId body, int shape, const ShapeDesc& desc);
+    /// False (shape unchanged) when the description is refused.
+    bool SetShape(BodyId body, int shape, const ShapeDesc& desc);
     const ShapeDesc* GetShape(BodyId body, int shape) const; ///< nullptr when there is none
     void SetShapeEnabled(BodyId body, int shape, bool enabled);
     void SetShapeTrigger(BodyId body, int shape, bool isTrigger);

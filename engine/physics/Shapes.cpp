@@ -387,12 +387,13 @@ void PhysicsWorld::RemoveShape(BodyId id, int shape) {
     w.Rebuild(id.index);
 }
 
-void PhysicsWorld::SetShape(BodyId id, int shape, const ShapeDesc& desc) {
+bool PhysicsWorld::SetShape(BodyId id, int shape, const ShapeDesc& desc) {
     auto& w = *impl_;
     detail::ShapeSlot* s = ShapeAt(w.Body(id, "SetShape"), shape, "SetShape");
-    if (!s || !w.ValidShape(desc, "SetShape")) return;
+    if (!s || !w.ValidShape(desc, "SetShape")) return false;
     s->desc = desc;
     w.Rebuild(id.index);
+    return true;
 }
 
 const ShapeDesc* PhysicsWorld::GetShape(BodyId id, int shape) const {

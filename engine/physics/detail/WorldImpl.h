@@ -133,12 +133,21 @@ struct WheelSlot {
 };
 
 /// Key and payload of one (body, shape) x (body, shape) pair of a step.
+/// Ordered by slots and shapes first: within one step a slot has one generation, so the first two
+/// words alone sort a step's pairs.
 struct PairKey {
-    std::uint32_t ia = 0, ga = 0;
+    std::uint32_t ia = 0;
     std::int32_t sa = 0;
-    std::uint32_t ib = 0, gb = 0;
+    std::uint32_t ib = 0;
     std::int32_t sb = 0;
+    std::uint32_t ga = 0, gb = 0;
     friend auto operator<=>(const PairKey&, const PairKey&) = default;
+    static PairKey Of(std::uint32_t ia, std::uint32_t ga, int sa, std::uint32_t ib, std::uint32_t gb,
+                      int sb) {
+        return PairKey{ia, sa, ib, sb, ga, gb};
+    }
+    std::uint64_t High() const { return std::uint64_t(ia) << 32 | std::uint32_t(sa); }
+    std::uint64_t Low() const { return std::uint64_t(ib) << 32 | std::uint32_t(sb); }
 };
 
 struct PairRecord {
@@ -157,6 +166,11 @@ struct PairSet {
     std::vector<BodyContactPoint> points;      ///< of `gathered`
     std::vector<PairKey> lastKeys;             ///< keys of the last gathered records, in order
     std::vector<std::uint32_t> order;          ///< indices into `gathered` that sort it
+    struct SortItem {
+        std::uint64_t high, low;
+        std::uint32_t index;
+    };
+    std::vector<SortItem> sortScratch;
     void BeginStep() {
         gathered.clear();
         points.clear();

@@ -1,4 +1,5 @@
 #include "PhysicsScene.h"
+#include "engine/platform/Log.h"
 
 namespace vorn::test {
 namespace {
@@ -178,6 +179,82 @@ TEST(ContactEvents, FastSmallBulletWithContinuousDetectionStopsAtAThinWall) {
         EXPECT_EQ(bullet.transform().position().z < 5.0f, c.stopped) << bullet.transform().position().z;
         EXPECT_EQ(wallLog.Count("CollisionEnter Bullet"), c.stopped ? 1 : 0);
     }
+}
+
+// Behaviours added while contacts go on hear them from the next step (as stay: the pair is not new).
+TEST(ContactEvents, BehavioursAddedLaterHearOngoingContacts) {
+    enum class Where { Ball, Ground, BallRoot, AfterNewestDestroyed };
+    for (const Where where : {Where::Ball, Where::Ground, Where::BallRoot, Where::AfterNewestDestroyed}) {
+        SCOPED_TRACE(int(where));
+        PhysicsScene s;
+        GameObject& ground = s.Ground();
+        GameObject& root = s.world().CreateGameObject("BallRoot");
+        root.transform().SetPosition({-10, 0.5f, 0});
+        Rigidbody& rb = s.Dynamic(root);
+        GameObject& ball = s.world().CreateGameObject("Ball", &root.transform());
+        ball.AddComponent<SphereCollider>();
+        rb.SetVelocity({3, 0, 0}); // rolls along the ground, awake
+        s.Seconds(0.5f);
+        if (where == Where::AfterNewestDestroyed) { // the module's newest known behaviour goes first
+            GameObject& other = s.world().CreateGameObject("Other");
+            auto& gone = other.AddComponent<ContactLog>();
+            s.Steps(1);
+            s.world().DestroyImmediate(gone);
+        }
+        GameObject& listener = where == Where::Ground ? ground : where == Where::BallRoot ? root : ball;
+        auto& log = listener.AddComponent<ContactLog>();
+        s.Seconds(0.5f);
+        const std::string other = where == Where::Ground ? "Ball" : "Ground";
+        EXPECT_GT(log.Count("CollisionStay " + other), 20);
+        EXPECT_EQ(log.Count("CollisionEnter " + other), 0);
+        // A new touch is an enter.
+        root.transform().SetPosition({0, 3, 0});
+        rb.SetVelocity({0, 0, 0});
+        s.Seconds(1.0f);
+        EXPECT_EQ(log.Count("CollisionExit " + other), 1);
+        EXPECT_EQ(log.Count("CollisionEnter " + other), 1);
+    }
+}
+
+// Spawns debris where a ball lands, removes the ball, and tries to step physics from the callback.
+class Spawner : public Behaviour {
+public:
+    Ref<GameObject> debris;
+    void OnCollisionEnter(const Collision& c) override {
+        if (c.gameObject()->name != "Ball") return;
+        World& w = gameObject().world();
+        GameObject& d = w.CreateGameObject("Debris");
+        d.transform().SetPosition(c.contacts[0].point + Vector3(0, 2, 0));
+        d.AddComponent<BoxCollider>().SetSize({0.5f, 0.5f, 0.5f});
+        d.AddComponent<Rigidbody>();
+        d.AddComponent<ContactLog>();
+        debris = &d;
+        w.DestroyImmediate(*c.gameObject());
+        PhysicsModule::Current()->Step(0.02f);
+    }
+};
+
+TEST(ContactEvents, CallbacksMayCreateBodiesThatTakePartFromTheNextStep) {
+    PhysicsScene s;
+    GameObject& ground = s.Ground();
+    auto& spawner = ground.AddComponent<Spawner>();
+    GameObject& ball = s.world().CreateGameObject("Ball");
+    ball.transform().SetPosition({2, 1, 0});
+    ball.AddComponent<SphereCollider>();
+    s.Dynamic(ball);
+    const Ref<GameObject> ballRef = &ball;
+    LogCapture log;
+    for (int i = 0; i < 100 && !spawner.debris; ++i)
+        s.Steps(1);
+    ASSERT_TRUE(spawner.debris);
+    EXPECT_FALSE(ballRef);
+    EXPECT_EQ(log.Count("PhysicsModule::Step: called from a contact callback; ignored"), 1);
+    const std::uint64_t steps = s.physics.stepCount();
+    s.Seconds(1.5f);
+    EXPECT_EQ(s.physics.stepCount(), steps + 75);
+    EXPECT_NEAR(spawner.debris->transform().position().x, 2.0f, 0.05f);
+    EXPECT_NEAR(spawner.debris->transform().position().y, 0.25f, 0.02f); // fell and landed
+    EXPECT_EQ(spawner.debris->GetComponent<ContactLog>()->Count("CollisionEnter Ground"), 1);
 }
 
 } // namespace

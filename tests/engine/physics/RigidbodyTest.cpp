@@ -1,4 +1,8 @@
 #include "PhysicsScene.h"
+#include "engine/platform/Log.h"
+
+#include <cmath>
+#include <functional>
 
 namespace vorn::test {
 namespace {
@@ -262,6 +266,82 @@ TEST(Rigidbody, LayerChangesRefilterContacts) {
     box.SetLayer(0);
     s.Seconds(1.0f);
     EXPECT_NEAR(box.transform().position().y, 0.5f, 0.03f);
+}
+
+} // namespace
+} // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+// Values beyond float range in a level become infinite; scripts may compute NaN. Either is refused
+// with an error naming the object or the call, and the rest of the world carries on.
+TEST(Rigidbody, NonFiniteValuesFromContentAndScriptsAreRefusedWithAnError) {
+    PhysicsScene s;
+    LogCapture log;
+    ASSERT_FALSE(s.engine.levels().LoadLevelText(R"({ "objects": [
+      { "name": "Ground", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "size": [40, 1, 40] } ] },
+      { "name": "Far", "position": [0, 1e39, 0],
+        "components": [ { "type": "Rigidbody" }, { "type": "BoxCollider" } ] },
+      { "name": "Huge", "position": [3, 1, 0], "components": [ { "type": "BoxCollider", "size": [1, 1e39, 1] } ] },
+      { "name": "Heavy", "position": [6, 1, 0],
+        "components": [ { "type": "Rigidbody", "mass": 1e39 }, { "type": "BoxCollider" } ] },
+      { "name": "Box", "position": [-3, 2, 0], "components": [ { "type": "Rigidbody" }, { "type": "BoxCollider" } ] }
+    ] })",
+                                                 "bad.json", "Bad"));
+    for (const char* name : {"'Far'", "'Huge'", "'Heavy'"})
+        EXPECT_GE(log.Count(name), 1) << name;
+    EXPECT_EQ(log.Count("PhysicsWorld::CreateBody: position (0, inf, 0) is not finite"), 1);
+    EXPECT_EQ(log.Count("box half extents (0.5, inf, 0.5) is not finite"), 1);
+    GameObject& box = *s.world().Find("Box");
+    Rigidbody& rb = *box.GetComponent<Rigidbody>();
+    Rigidbody& heavy = *s.world().Find("Heavy")->GetComponent<Rigidbody>();
+    EXPECT_FLOAT_EQ(heavy.mass, 1.0f);
+    s.Seconds(1.0f);
+
+    const float nan = NAN, inf = INFINITY;
+    const struct {
+        const char* message;
+        std::function<void()> call;
+    } cases[] = {
+        {"SetLinearVelocity: velocity (nan, 0, 0) is not finite",
+         [&] {
+             rb.SetVelocity({nan, 0, 0});
+         }},
+        {"SetAngularVelocity: angular velocity (0, inf, 0) is not finite",
+         [&] {
+             rb.SetAngularVelocity({0, inf, 0});
+         }},
+        {"AddForce: force (0, nan, 0) is not finite",
+         [&] {
+             rb.AddForce({0, nan, 0}, ForceMode::Impulse);
+         }},
+        {"AddForceAtPosition: point (inf, 0, 0)",
+         [&] {
+             rb.AddForceAtPosition({0, 1, 0}, {inf, 0, 0});
+         }},
+        {"SetPose: position (nan, 0, 0) is not finite",
+         [&] {
+             box.transform().SetPosition({nan, 0, 0});
+         }},
+        {"Rigidbody::SetMass on 'Box': nan is not a positive number", [&] { rb.SetMass(nan); }},
+        {"Rigidbody on 'Box': mass inf is not a positive number", [&] { rb.mass = inf; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        LogCapture one;
+        c.call();
+        s.Steps(1); // transform moves and written fields reach the world in the step
+        ASSERT_EQ(one.Records().size(), 1u);
+        EXPECT_EQ(one.Records()[0].level, LogLevel::Error);
+        EXPECT_NE(one.Records()[0].message.find(c.message), std::string::npos) << one.Records()[0].message;
+        const Vector3 p = box.transform().position();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        EXPECT_FLOAT_EQ(rb.mass, 1.0f);
+    }
+    s.Seconds(2.0f);
+    EXPECT_NEAR(box.transform().position().y, 0.5f, 0.02f); // resting on the ground, unharmed
+    EXPECT_NEAR(box.transform().position().x, -3.0f, 0.02f);
 }
 
 } // namespace
