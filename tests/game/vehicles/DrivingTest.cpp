@@ -135,7 +135,9 @@ TEST_P(MotorcycleLean, FollowsThrottleAndSteering) {
     w.input().SetAxes(k.horizontal, k.vertical);
     for (int i = 0; i < 50; ++i) {
         w.Tick();
-        if (k.loopGround) ASSERT_FLOAT_EQ(bike.RotZ, 0) << "frame " << i;
+        if (k.loopGround) {
+            ASSERT_FLOAT_EQ(bike.RotZ, 0) << "frame " << i;
+        }
     }
     EXPECT_EQ(bike.ControllRotation, !k.loopGround);
     EXPECT_NEAR(bike.RotZ, k.lean * bike.MotocycleAngleMax, 1.0f);

@@ -136,7 +136,9 @@ TEST_P(SuspensionPart, PointsStretchesAndPutsTheWheelTargetOnTheWheel) {
     const Vector3 target = fork.WheelTarget->position();
     const Vector3 f = fork.HandleBarForwardDirection->forward();
     EXPECT_LT(Distance(target, wheel + f * (k.offset * (1 - part.localScale().z))), 1e-4f);
-    if (k.offset == 0) EXPECT_LT(Distance(target, wheel), 1e-5f);
+    if (k.offset == 0) {
+        EXPECT_LT(Distance(target, wheel), 1e-5f);
+    }
     const float d = Distance(part.position(), target);
     EXPECT_NEAR(part.localScale().z, k.expectedScaleZ < 0 ? d * 2 : k.expectedScaleZ, 0.02f);
     // Forward axis away from the wheel (toward it when inverted), turning in the bar's pitch plane.
