@@ -2,6 +2,17 @@
 // VornFootPlacement: rests the humanoid's feet on uneven ground in the animator's IK pass (layer
 // 0) and lowers the body to the lower foot. The character sets three switches every frame:
 // SmoothIKTransition, BlockBodyPositioning and EnableDynamicBodyPlacing.
+//
+// - Lives beside a humanoid Animator whose layer 0 has the IK pass. Set-up (Start) takes the
+//   foot bones from it and creates four hidden markers: "Left/Right Foot Position" (ground point
+//   and tilt under each foot) and "Left/Right Foot BASE UP" (children of the foot bones, giving
+//   each foot's axes). Feet filled in before set-up, or no humanoid animator: inert.
+// - The foot heights measured in the pass are those of this pass's animated pose (before any
+//   goal is solved), so last frame's placement never feeds back into this frame's lift.
+// - "Found ground" is the cast's own answer; a missed cast leaves an all-zero record.
+// - Frame time is Time::deltaTime() of the pass (the fixed step when the animator runs in step
+//   with physics).
+// - Timer targets: "StartFootPlacement" (0.1 s after set-up) and "DisableBlock".
 
 #include <string>
 
@@ -77,8 +88,32 @@ public:
     float Animation_Y_BodyPosition = 0;
     float GroundAngle = 0;
 
+    void Start() override;
+    void OnAnimatorIK(int layerIndex) override;
+
+    /// Sets Started and seats the two ground markers on the feet.
     void StartFootPlacement();
+    /// The computed body position, for callers placing the body themselves (JustCalculateBodyPosition).
     Vector3 GetCalculatedAnimatorCenterOfMass() const { return NewAnimationBodyPosition; }
+    /// Timer target: ends the body-placement block and re-seeds LastBodyPositionY.
+    void DisableBlock();
+
+    /// True once set-up found the feet (false: the IK pass does nothing).
+    bool configured() const { return configured_; }
+
+private:
+    void GetFootPlacementDependencies();
+    void FootPlacementPositions();
+    void BodyPlacement();
+    /// The foot bone's world position in this pass's animated pose (the bone itself outside a pass).
+    Vector3 FootPosition(bool left) const;
+    Transform* CreateMarker(const char* name, const Vector3& position);
+    /// Sphere cast against GroundLayers; true when it found ground.
+    bool Cast(const Vector3& origin, float sphereRadius, const Vector3& direction, float distance,
+              RaycastHit& hit) const;
+
+    bool configured_ = false;
+    bool inPass_ = false; ///< inside this component's IK hook
 };
 
 } // namespace vorn
