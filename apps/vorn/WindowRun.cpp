@@ -59,7 +59,8 @@ int RunWindow(const WindowOptions& options) {
         engine.input().SetDevice(&device);
     if (auto error = engine.levels().LoadLevel(options.level)) return 3;
 
-    float dt = 1.0f / 60.0f; // the first frame has no measured predecessor
+    // The first frame has no measured predecessor.
+    float dt = options.fixedDt > 0.0f ? options.fixedDt : 1.0f / 60.0f;
     for (int frame = 0;; ++frame) {
         if (options.frames > 0 && frame >= options.frames) break;
         device.SetViewport(window->Size(), {Screen::width(), Screen::height()});
@@ -70,7 +71,7 @@ int RunWindow(const WindowOptions& options) {
         engine.Tick(dt);
         if (engine.quitRequested() || (scripted && engine.input().quitRequested())) break;
         // Present() in the render module's end of frame measured this frame; a hitch is capped by the engine.
-        if (window->DeltaTime() > 0.0f) dt = std::min(window->DeltaTime(), 0.25f);
+        if (options.fixedDt <= 0.0f && window->DeltaTime() > 0.0f) dt = std::min(window->DeltaTime(), 0.25f);
     }
     engine.input().SetDevice(nullptr);
     if (!options.screenshot.empty() && module.screenshotResult() != 1) {

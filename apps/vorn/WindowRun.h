@@ -12,7 +12,8 @@ struct WindowOptions {
     /// Scripted input file (ScriptedInput.h) played instead of the keyboard, mouse and pads; the
     /// window still closes. Frame numbers are game frames, so a run is repeatable.
     std::string inputScript;
-    int width = 1280; ///< window client area, pixels
+    float fixedDt = 0.0f; ///< seconds fed to every tick instead of the measured frame time; 0 = measured
+    int width = 1280;     ///< window client area, pixels
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;

@@ -21,8 +21,10 @@ int main(int argc, char** argv) {
     app.add_option("--frames", frames,
                    "frames to run (headless: 600 by default, 0 = until the input script ends; "
                    "window: until closed by default)");
-    app.add_option("--dt", options.dt, "seconds per frame in the headless game")
-        ->check(CLI::Range(0.0001f, 1.0f));
+    auto* dtOption = app.add_option("--dt", options.dt,
+                                    "seconds per frame (headless; in a window a fixed frame time instead of "
+                                    "the measured one, so a scripted run repeats)")
+                         ->check(CLI::Range(0.0001f, 1.0f));
     app.add_option("--input", options.inputScript,
                    "scripted input file (headless; in a window it replaces the real devices)");
     app.add_option("--screenshot", window.screenshot, "PNG file written after --frames frames (window)");
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
     if (!headless && (windowed || vorn::DisplayAvailable())) {
         window.level = options.level;
         window.inputScript = options.inputScript;
+        if (dtOption->count() > 0) window.fixedDt = options.dt;
         window.frames = frames > 0 ? frames : 0;
         window.vsync = !noVsync;
         int code = vorn::RunWindow(window);

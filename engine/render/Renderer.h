@@ -71,7 +71,7 @@ struct DirectionalLight {
     bool shadows = true;
     float shadowStrength = 1.0f;  ///< 0 = no darkening, 1 = only ambient in shadow
     float shadowDistance = 60.0f; ///< metres from the camera that get shadows
-    float shadowBias = 0.05f;     ///< metres, against self-shadowing acne
+    float shadowBias = 0.02f; ///< metres, against self-shadowing acne (more lets light under thin casters)
 };
 
 /// A short-lived spray of camera-facing particles (muzzle flash, sparks, dust).

@@ -1,4 +1,4 @@
-// The OpenGL backend's passes: shadow map, camera (sky, opaque, decals, transparent, particles),
+// The OpenGL backend's passes: shadow map, camera (opaque, sky, decals, transparent, particles),
 // full-screen blits, scaling to the window, and the overlay with its stencil masks.
 
 #include "engine/render/detail/GlBackend.h"
@@ -241,7 +241,7 @@ void GlBackend::RenderShadowMap(const ShadowPass& pass, std::span<const glm::mat
     // Both faces cast (planes and quads are one-sided); the slope-scaled offset fights acne.
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
+    glPolygonOffset(1.0f, 4.0f);
     UseProgram(kProgDepth);
     const GlProgram& p = programs_[kProgDepth];
     glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(pass.lightViewProj));
@@ -284,21 +284,6 @@ void GlBackend::RenderCamera(const CameraPass& pass, const Texture& target) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
 
-    if (pass.sky) {
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        UseProgram(kProgSky);
-        const GlProgram& p = programs_[kProgSky];
-        const glm::mat4 rotationOnly(glm::mat3(pass.view));
-        glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE,
-                           glm::value_ptr(glm::inverse(pass.projection * rotationOnly)));
-        BindMaterial(p, pass.sky, nullptr);
-        glBindVertexArray(emptyVao_);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-    }
-
     const auto drawBatches = [&](std::span<const DrawBatch> batches) {
         int program = -1;
         const Material* material = nullptr;
@@ -332,6 +317,20 @@ void GlBackend::RenderCamera(const CameraPass& pass, const Texture& target) {
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     drawBatches(pass.opaque);
+
+    if (pass.sky) {
+        // On the far plane after the opaque geometry: shaded only where nothing else is.
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        UseProgram(kProgSky);
+        const GlProgram& p = programs_[kProgSky];
+        const glm::mat4 rotationOnly(glm::mat3(pass.view));
+        glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE,
+                           glm::value_ptr(glm::inverse(pass.projection * rotationOnly)));
+        BindMaterial(p, pass.sky, nullptr);
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
 
     // Decals and particles share one vertex upload: decals first.
     if (!pass.quadVertices.empty()) {

@@ -23,6 +23,7 @@ layout(location = 4) in mat4 aWorld;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uShadowNormalOffset;
+uniform vec3 uLightDir;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
@@ -35,10 +36,21 @@ void main() {
     vNormal = n;
     vUV = aUV;
     vColor = aColor;
-    // Offsetting along the normal keeps lit surfaces from shadowing themselves.
-    vShadowPos = uLightViewProj * vec4(world.xyz + n * uShadowNormalOffset, 1.0);
+    // Offsetting along the normal keeps lit surfaces from shadowing themselves; a surface facing the
+    // light needs little of it, one the light grazes the most. Less offset, less light leaking under
+    // thin casters.
+    float grazing = 1.0 - clamp(dot(n, -uLightDir), 0.0, 1.0);
+    vShadowPos = uLightViewProj * vec4(world.xyz + n * (uShadowNormalOffset * grazing), 1.0);
     gl_Position = uViewProj * world;
 }
+)";
+
+// The shadow map needs positions only.
+constexpr const char* kDepthVS = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 4) in mat4 aWorld;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (aWorld * vec4(aPosition, 1.0)); }
 )";
 
 constexpr const char* kMeshFS = R"(
@@ -64,12 +76,21 @@ float Lightness() {
                 texture(uShadowMap, vec3(p.xy + vec2(-t, t), d)) + texture(uShadowMap, vec3(p.xy + vec2(t, t), d));
     return mix(1.0, lit * 0.25, uShadowParams.x);
 }
+// Ambient light by direction, so surfaces out of the sun keep their shape: more from the sky above
+// than from the ground below, and a little bounced back from the sunlit side (the sun's travel
+// direction across the ground). Horizontal faces across the sun get the ambient colour itself.
+vec3 Ambient(vec3 n) {
+    vec2 across = uLightDir.xz;
+    float len = length(across);
+    float bounce = len > 1e-4 ? max(dot(n.xz, across / len), 0.0) : 0.0;
+    return uAmbient * (1.0 + 0.25 * n.y + 0.2 * bounce);
+}
 void main() {
     vec4 base = _Color * texture(_MainTex, vUV) * vColor;
 #ifdef LIT
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, -uLightDir), 0.0);
-    fragColor = vec4(base.rgb * (uAmbient + uLightColor * diffuse * Lightness()), base.a);
+    fragColor = vec4(base.rgb * (Ambient(n) + uLightColor * diffuse * Lightness()), base.a);
 #else
     fragColor = base;
 #endif
@@ -94,6 +115,17 @@ void main() {
     vNdc = p;
     vUV = p * 0.5 + 0.5;
     gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// The sky's triangle lies on the far plane, so it is drawn after the opaque geometry and only where
+// nothing covers it (the depth test skips the rest).
+constexpr const char* kSkyVS = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -224,12 +256,12 @@ const ProgramSource kSources[kProgCount] = {
     {"Lit", "#define LIT 1\n", kMeshVS, kMeshFS, static_cast<int>(ShaderId::Lit)},
     {"Unlit", "", kMeshVS, kMeshFS, static_cast<int>(ShaderId::Unlit)},
     {"Transparent", "#define LIT 1\n", kMeshVS, kMeshFS, static_cast<int>(ShaderId::Transparent)},
-    {"Sky", "", kFullScreenVS, kSkyFS, static_cast<int>(ShaderId::Sky)},
+    {"Sky", "", kSkyVS, kSkyFS, static_cast<int>(ShaderId::Sky)},
     {"UI", "", kOverlayVS, kOverlayFS, static_cast<int>(ShaderId::UI)},
     {"Effects/Copy", "", kFullScreenVS, kCopyFS, static_cast<int>(ShaderId::Copy)},
     {"Effects/GrayTint", "", kFullScreenVS, kGrayTintFS, static_cast<int>(ShaderId::GrayTint)},
     {"Effects/Invert", "", kFullScreenVS, kInvertFS, static_cast<int>(ShaderId::Invert)},
-    {"Shadow depth", "", kMeshVS, kDepthFS, static_cast<int>(ShaderId::Error)},
+    {"Shadow depth", "", kDepthVS, kDepthFS, static_cast<int>(ShaderId::Error)},
     {"Particle", "", kWorldVS, kParticleFS, static_cast<int>(ShaderId::Error)},
     {"Decal", "", kWorldVS, kDecalFS, static_cast<int>(ShaderId::Copy)},
 };

@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -21,7 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Runs the game binary with `args` (and `env` added); returns its exit status, or -1.
+/// Runs the game binary with `args` (and `env` added); returns its exit status, or -1 (also when it
+/// had to be stopped).
 int RunGame(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     const pid_t pid = fork();
     if (pid < 0) return -1;
@@ -37,8 +42,19 @@ int RunGame(const std::vector<std::string>& args, const std::vector<std::string>
         execv(VORN_GAME_BINARY, argv.data());
         _exit(127);
     }
+    // A game that does not end by itself (a quit that never came) is stopped after a minute.
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
+    for (int waited = 0;; waited += 10) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0) return -1;
+        if (waited > 60000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -109,6 +125,57 @@ TEST_F(GameWindow, ALevelIsDrawnThroughItsCamera) {
     EXPECT_GT(centre.x, 0.5f) << "the red box";
     EXPECT_LT(centre.y, 0.2f);
     EXPECT_LT(image->GetPixel(3, 3).x, 0.05f) << "the black background";
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(GameWindow, AScriptedRunWithAFixedFrameTimeRepeatsItsPicture) {
+    // The script turns the orbit camera; with a fixed frame time two runs draw the same picture, and
+    // the turn shows (a run without it differs).
+    const fs::path turn = dir_ / "turn.txt";
+    std::ofstream(turn) << "2 look 300 0\n";
+    const auto shoot = [&](const std::string& name, bool withScript) {
+        std::vector<std::string> args = {"--level",
+                                         "Hub",
+                                         "--frames",
+                                         "8",
+                                         "--dt",
+                                         "0.02",
+                                         "--width",
+                                         "320",
+                                         "--height",
+                                         "180",
+                                         "--no-vsync",
+                                         "--screenshot",
+                                         (dir_ / name).string()};
+        if (withScript) args.insert(args.end(), {"--input", turn.string()});
+        EXPECT_EQ(RunGame(args), 0) << name;
+        return ReadFile(dir_ / name);
+    };
+    const std::string a = shoot("a.png", true), b = shoot("b.png", true), still = shoot("still.png", false);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << "the same script and frame time gave two different pictures";
+    EXPECT_FALSE(a == still) << "the scripted turn did not reach the camera";
+}
+
+TEST_F(GameWindow, TheScriptPlaysInTheWindow) {
+    struct Case {
+        const char* name;
+        const char* script;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"its quit ends the game", "3 quit\n", 0},
+                          Case{"a broken script starts nothing", "3 jump Space\n", 2}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = dir_ / "script.txt";
+        std::ofstream(script) << c.script;
+        EXPECT_EQ(RunGame({"--level", "Hub", "--width", "160", "--height", "90", "--no-vsync", "--input",
+                           script.string()}),
+                  c.exitCode);
+    }
 }
 
 TEST_F(GameWindow, AScreenshotNeedsAFrameCount) {

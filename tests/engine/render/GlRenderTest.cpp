@@ -11,6 +11,10 @@
 #include <SDL.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vorn {
 namespace {
@@ -247,11 +251,102 @@ TEST_F(OnScreen, ShadowsDarkenTheGroundOnlyWhereAsked) {
         const glm::vec4 lit = Pixel(int(inLight.x), int(inLight.y));
         EXPECT_GT(lit.x, 0.8f);
         if (c.darker) {
-            EXPECT_NEAR(dark.x, 0.2f, 0.05f) << "only ambient light in the shadow";
+            // Only ambient light in the shadow: the ambient colour, raised by a quarter for a surface
+            // that faces the sky.
+            EXPECT_NEAR(dark.x, 0.25f, 0.03f) << "only ambient light in the shadow";
             Keep("shadow");
         } else {
             EXPECT_NEAR(dark.x, lit.x, 0.02f);
         }
+        renderer_->Present();
+    }
+}
+
+TEST_F(OnScreen, FacesOutOfTheSunKeepTheirShape) {
+    // Ambient light only (the sun is off but keeps its direction, travelling +X): a white box seen
+    // from above, in front and to the right shows its top, its front (-Z, across the sun's way) and
+    // its +X face (turned away from the sun) in three different greys.
+    CameraDesc view;
+    view.position = {3, 4, -5};
+    view.rotation = glm::quatLookAtLH(glm::normalize(-view.position), glm::vec3(0, 1, 0));
+    const CameraHandle cam = renderer_->CreateCamera(view);
+    auto white = std::make_shared<Material>(ShaderNames::Lit, "white");
+    RenderInstanceDesc box;
+    box.mesh = std::make_shared<Mesh>(Mesh::Box({2, 2, 2}));
+    box.materials = {white};
+    renderer_->CreateInstance(box);
+    renderer_->SetAmbientColor({0.4f, 0.4f, 0.4f, 1});
+    DirectionalLight off;
+    off.direction = {1, 0, 0};
+    off.intensity = 0.0f;
+    renderer_->SetDirectionalLight(off);
+    renderer_->Render();
+    const auto at = [&](glm::vec3 p) {
+        const glm::vec3 s = renderer_->WorldToScreenPoint(cam, p);
+        return Pixel(int(s.x), int(s.y)).x;
+    };
+    const float top = at({0, 1, 0}), front = at({0, 0, -1}), away = at({1, 0, 0});
+    EXPECT_NEAR(front, 0.4f, 0.02f) << "a side face across the sun gets the ambient colour itself";
+    EXPECT_GT(top, front + 0.06f) << "more light from the sky above";
+    EXPECT_GT(away, front + 0.05f) << "light bounced back from the sunlit side";
+    EXPECT_LT(std::max(top, away), 0.55f);
+    Keep("ambient_shape");
+}
+
+TEST_F(OnScreen, ShadowsTouchTheirCastersWithoutAcne) {
+    // A 1 m box resting on a white ground, seen from above its lee side; the sun travels +X. Its
+    // shadow starts at the box's foot (no gap of light under it) and the lit ground is evenly lit (no
+    // speckled self-shadowing), also under grazing light.
+    CameraDesc above;
+    above.position = {0.6f, 10, 0}; // the box's top edge hides no ground beyond its foot
+    above.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+    const CameraHandle cam = renderer_->CreateCamera(above);
+    auto white = std::make_shared<Material>(ShaderNames::Lit, "ground");
+    RenderInstanceDesc ground;
+    ground.mesh = std::make_shared<Mesh>(Mesh::Plane({40, 40}));
+    ground.materials = {white};
+    renderer_->CreateInstance(ground);
+    RenderInstanceDesc box;
+    box.mesh = std::make_shared<Mesh>(Mesh::Box({1, 1, 1}));
+    box.materials = {white};
+    box.world = glm::translate(glm::mat4(1), {0, 0.5f, 0});
+    renderer_->CreateInstance(box);
+    // A panel 2 cm thin standing across the light, its lee face at x = 0.5 like the box's.
+    RenderInstanceDesc panel = box;
+    panel.mesh = std::make_shared<Mesh>(Mesh::Box({0.02f, 1, 1}));
+    panel.world = glm::translate(glm::mat4(1), {0.49f, 0.5f, 3});
+    renderer_->CreateInstance(panel);
+    renderer_->SetAmbientColor({0.2f, 0.2f, 0.2f, 1});
+    const auto at = [&](float x, float z) {
+        const glm::vec3 s = renderer_->WorldToScreenPoint(cam, {x, 0, z});
+        return Pixel(int(s.x), int(s.y)).x;
+    };
+    for (const float elevation : {45.0f, 15.0f}) {
+        SCOPED_TRACE(elevation);
+        DirectionalLight sun;
+        const float e = glm::radians(elevation);
+        sun.direction = {std::cos(e), -std::sin(e), 0};
+        sun.color = {1, 1, 1, 1};
+        renderer_->SetDirectionalLight(sun);
+        renderer_->Render();
+        const float lit = at(-3, 2);
+        const float shadowLength = 1.0f / std::tan(e);
+        EXPECT_GT(lit, 0.4f);
+        // 7 cm (about a shadow-map texel here) beyond the lee faces, along the middle and near a corner.
+        for (const float z : {0.0f, 0.4f, 3.0f, 3.4f})
+            EXPECT_LT(at(0.57f, z), 0.3f) << "light under the caster at z " << z;
+        for (const float z : {0.0f, 3.0f})
+            EXPECT_LT(at(0.5f + shadowLength * 0.8f, z), 0.3f) << "the shadow's far part at z " << z;
+        EXPECT_NEAR(at(0.5f + shadowLength + 0.5f, 0), lit, 0.02f) << "lit past the shadow";
+        float lo = 1.0f, hi = 0.0f;
+        for (int i = 0; i < 48; ++i) {
+            const float v =
+                at(-2.0f - 0.13f * static_cast<float>(i % 8), -3.0f + 0.21f * static_cast<float>(i / 8));
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        EXPECT_LT(hi - lo, 0.02f) << "acne on the lit ground";
+        Keep(elevation > 30.0f ? "shadow_contact" : "shadow_grazing");
         renderer_->Present();
     }
 }
