@@ -98,6 +98,7 @@ void AdvancedRagdollController::StartAdvancedRagdollController() {
         if (!RagdollBuilder::Build(RigBones(a), rig, settings)) return; // the builder said why
         IgnoreArmsAgainstTrunk(rig);
     }
+    groundLayers_ = LayerMask::GetMask({"Default", "Terrain", "Walls"});
     Hips = hips;
     HipsParent = hips->parent();
     HipsRigidbody = hips->gameObject().GetComponent<Rigidbody>();
@@ -163,8 +164,7 @@ void AdvancedRagdollController::RagdollStatesController() {
         State = RagdollState::BlendToAnim;
     }
 
-    const LayerMask ground = LayerMask::GetMask({"Default", "Terrain", "Walls"});
-    GetUpFromBelly = Physics::Raycast(Hips->position(), Hips->forward(), 0.5f, ground);
+    GetUpFromBelly = Physics::Raycast(Hips->position(), Hips->forward(), 0.5f, groundLayers_);
 }
 
 void AdvancedRagdollController::SetActiveRagdoll(bool Enabled, bool Inertia) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
@@ -102,6 +103,7 @@ public:
 
 private:
     std::vector<Ref<Collider>> ragdollColliders_; ///< the colliders of RagdollBones, switched with them
+    LayerMask groundLayers_; ///< what a face-down body lies on: "Default", "Terrain", "Walls"
     bool configured_ = false;
 };
 
