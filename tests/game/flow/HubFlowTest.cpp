@@ -18,6 +18,7 @@
 #include "game/ads/MoraAds.h"
 #include "game/character/ThirdPersonController.h"
 #include "game/flow/GameManagerAndUI.h"
+#include "game/input/Touchfield.h"
 #include "game/weapons/Weapon.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +176,7 @@ TEST_F(HubFlow, TheMenuShowsAnInterstitialSometimesAndTheRewardedRestartReloadsT
     if (!shots.empty() && std::getenv("VORN_HUD_SHOTS_TOUCH")) {
         Manager().IsMobile = true;
         Manager().MobileUIPanel->SetActive(true);
-        engine.world().Find("HUD/All UI/Touch Controls/Touch")->SetActive(true);
+        Manager().MobileTouchfield->gameObject().SetActive(true); // Find skips inactive objects
         Frames(1);
     }
     Shot("1-hud-armed");
