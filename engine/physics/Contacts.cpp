@@ -156,10 +156,10 @@ bool WorldImpl::SideStillThere(std::uint32_t index, std::uint32_t generation, in
 
 namespace {
 
-btVector3 VelocityBeforeStep(const BodySlot& b) {
+btVector3 VelocityBeforeStep(const BodySlot& b, std::uint64_t step) {
     switch (b.motion()) {
     case Motion::Dynamic:
-        return b.preStepVelocity;
+        return b.preStepStep == step ? b.preStepVelocity : btVector3(0, 0, 0);
     case Motion::Kinematic:
         return b.rigid->getLinearVelocity();
     case Motion::Static:
@@ -183,8 +183,8 @@ void WorldImpl::DispatchEvents() {
         CollisionEvent e;
         e.a = Side(r.key.ia, r.key.ga, r.key.sa, false);
         e.b = Side(r.key.ib, r.key.gb, r.key.sb, false);
-        e.relativeVelocity =
-            ToGlm(VelocityBeforeStep(bodies[r.key.ia]) - VelocityBeforeStep(bodies[r.key.ib]));
+        e.relativeVelocity = ToGlm(VelocityBeforeStep(bodies[r.key.ia], stepIndex) -
+                                   VelocityBeforeStep(bodies[r.key.ib], stepIndex));
         if (withPoints) {
             e.pointCount = r.pointCount;
             for (int i = 0; i < r.pointCount; ++i) {

@@ -6,8 +6,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Hooks.h"
 
+#include <cstdint>
 #include <typeinfo>
-#include <vector>
 
 namespace vorn {
 namespace {
@@ -17,15 +17,15 @@ namespace {
 // (main thread only; a type seen through two type_info copies just gets two entries).
 Behaviour* AsBehaviour(Component& c) {
     struct Known {
-        const std::type_info* type;
-        bool behaviour;
+        const std::type_info* type = nullptr;
+        bool behaviour = false;
     };
-    static std::vector<Known> known;
+    static Known known[64]; // direct-mapped by the type_info address; a clash only costs a cast
     const std::type_info* type = &typeid(c);
-    for (const Known& k : known)
-        if (k.type == type) return k.behaviour ? static_cast<Behaviour*>(&c) : nullptr;
+    Known& k = known[(reinterpret_cast<std::uintptr_t>(type) >> 4) & 63];
+    if (k.type == type) return k.behaviour ? static_cast<Behaviour*>(&c) : nullptr;
     Behaviour* b = dynamic_cast<Behaviour*>(&c);
-    known.push_back({type, b != nullptr});
+    k = {type, b != nullptr};
     return b;
 }
 

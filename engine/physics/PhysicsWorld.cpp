@@ -111,6 +111,14 @@ void WorldImpl::PostStep() {
     auto& moving = world->getNonStaticRigidBodies();
     for (int i = 0; i < moving.size(); ++i) {
         btRigidBody* rb = moving[i];
+        // A sleeping body did not move; only its trigger part (the body's user pointer) may need
+        // putting to sleep too. (Bullet switches off a body it lost: that one is checked.)
+        if (rb->getActivationState() == ISLAND_SLEEPING) {
+            if (auto* trigger = static_cast<btCollisionObject*>(rb->getUserPointer());
+                trigger && trigger->getBroadphaseHandle())
+                trigger->forceActivationState(ISLAND_SLEEPING);
+            continue;
+        }
         const auto index = static_cast<std::uint32_t>(rb->getUserIndex());
         BodySlot& b = bodies[index];
         const btVector3& p = rb->getWorldTransform().getOrigin();
@@ -162,11 +170,16 @@ void PhysicsWorld::Step(float dt) {
         for (auto& b : w.bodies)
             if (b.alive) w.ApplyDamping(b);
     }
+    ++w.stepIndex;
     if (w.listener) {
+        // Sleeping bodies do not move: only the awake ones note their velocity.
         auto& moving = w.world->getNonStaticRigidBodies();
-        for (int i = 0; i < moving.size(); ++i)
-            w.bodies[static_cast<std::uint32_t>(moving[i]->getUserIndex())].preStepVelocity =
-                moving[i]->getLinearVelocity();
+        for (int i = 0; i < moving.size(); ++i) {
+            if (!moving[i]->isActive()) continue;
+            detail::BodySlot& b = w.bodies[static_cast<std::uint32_t>(moving[i]->getUserIndex())];
+            b.preStepVelocity = moving[i]->getLinearVelocity();
+            b.preStepStep = w.stepIndex;
+        }
     }
     w.UpdateWheels(dt);
     w.world->stepSimulation(dt, 0, dt);

@@ -267,6 +267,8 @@ void WorldImpl::BuildShapes(std::uint32_t index) {
     if (b.comOverride) principal.setOrigin(ToBt(*b.comOverride));
     b.com = principal;
     b.comInv = principal.inverse();
+    b.comIsIdentity =
+        principal.getOrigin() == btVector3(0, 0, 0) && principal.getBasis() == btMatrix3x3::getIdentity();
     b.inertia = inertia;
 
     auto layout = [&](const std::vector<Built>& list, const btTransform& frameInv, PartLayout& out) {
@@ -300,6 +302,7 @@ void WorldImpl::BuildShapes(std::uint32_t index) {
         }
         b.trigger->setCollisionShape(layout(trig, btTransform::getIdentity(), b.triggers));
     }
+    b.rigid->setUserPointer(b.trigger.get()); // the step finds the trigger part of a sleeping body
 }
 
 } // namespace detail

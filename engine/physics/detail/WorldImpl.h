@@ -75,7 +75,8 @@ struct BodySlot {
     btTransform com = btTransform::getIdentity();    ///< body frame -> simulated (centre of mass) frame
     btTransform comInv = btTransform::getIdentity(); ///<
     btVector3 inertia{0, 0, 0};                      ///< principal inertia, kg m²
-    btVector3 preStepVelocity{0, 0, 0};              ///< linear velocity before the last step
+    btVector3 preStepVelocity{0, 0, 0};              ///< linear velocity before step `preStepStep`
+    std::uint64_t preStepStep = 0;                   ///< asleep before any later step: no velocity
 
     float mass = 1.0f;
     float friction = 0.5f;
@@ -101,7 +102,10 @@ struct BodySlot {
         if (kinematic) return Motion::Kinematic;
         return mass > 0.0f ? Motion::Dynamic : Motion::Static;
     }
-    btTransform Pose() const { return rigid->getWorldTransform() * comInv; }
+    bool comIsIdentity = true; ///< the common case: one shape about its own centre
+    btTransform Pose() const {
+        return comIsIdentity ? rigid->getWorldTransform() : rigid->getWorldTransform() * comInv;
+    }
 };
 
 struct JointSlot {
@@ -212,7 +216,8 @@ struct WorldImpl {
     std::vector<std::uint32_t> unhealthy;                 ///< scratch of the post-step check
     mutable std::vector<std::pair<int, int>> overlapSeen; ///< scratch of overlaps
     PairSet triggerPairs, collisionPairs;
-    float dt = 0.02f; ///< last step length, for the damping law
+    float dt = 0.02f;            ///< last step length, for the damping law
+    std::uint64_t stepIndex = 0; ///< steps taken
 
     // handles
     BodySlot* Body(BodyId id, const char* call);
