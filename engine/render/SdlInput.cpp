@@ -315,7 +315,10 @@ void SdlInputDevice::Poll(RawInputState& state) {
     state.keysHeld = held_;
     state.keysPressed |= pressed_;
     state.keysReleased |= released_;
-    state.mousePosition = mousePosition_;
+    // A locked cursor points at the screen centre (the crosshair), so a click meant as a shot never
+    // lands on a widget under wherever the cursor was when the lock began.
+    const bool locked = Cursor::lockState() == CursorLockMode::Locked && !gCursorFreed;
+    state.mousePosition = locked ? screenSize_ * 0.5f : mousePosition_;
     state.mouseDelta += mouseDelta_;
     state.wheelDelta += wheel_;
     state.gamepadAxes = axes_;

@@ -151,12 +151,12 @@ TEST(SdlInput, MouseIsInScreenPixelsFromTheBottomLeft) {
     EXPECT_EQ(next.mouseDelta, glm::vec2(0)) << "per-frame motion is not carried over";
     EXPECT_TRUE(next.Held(KeyCode::Mouse1));
 
-    // While the cursor is locked the position stays and motion still arrives.
+    // While the cursor is locked it points at the screen centre and motion still arrives.
     Cursor::SetLockState(CursorLockMode::Locked);
     d.Feed(Motion(700, 50, 30, 0));
     const RawInputState& locked = d.Poll();
     Cursor::SetLockState(CursorLockMode::None);
-    EXPECT_EQ(locked.mousePosition, glm::vec2(100, 0));
+    EXPECT_EQ(locked.mousePosition, glm::vec2(200, 150)) << "the centre of the 400 x 300 render";
     EXPECT_EQ(locked.mouseDelta, glm::vec2(15, 0));
 
     // Mouse events made up from touches are not the mouse.

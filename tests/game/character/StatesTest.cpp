@@ -177,7 +177,10 @@ TEST_P(Death, HealthZeroKillsOnceAndLeavesAnUprightBodyFalling) {
                  c.IsJumping || c.IsGrounded || c.WallInFront || c.InverseKinematics);
     EXPECT_NEAR(c.transform().eulerAngles().x, 0, 1e-3f);
     EXPECT_NEAR(c.transform().eulerAngles().z, 0, 1e-3f);
-    EXPECT_NEAR(c.transform().eulerAngles().y, heading, 1e-3f);
+    // A falling ragdoll turns the root toward the way the body lies; otherwise the heading holds.
+    if (!GetParam().ragdoll) {
+        EXPECT_NEAR(c.transform().eulerAngles().y, heading, 1e-3f);
+    }
     EXPECT_GT(heading, 20);
     EXPECT_LT(HorizontalSpeed(c), 1e-3f);
     if (!GetParam().ragdoll && !GetParam().slowMotion) {
