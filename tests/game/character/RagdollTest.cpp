@@ -177,6 +177,7 @@ TEST_P(GetUp, ARagdollZoneFallGetsUpAfterTimeToGetUpOnTheSideItLiesOn) {
     EXPECT_GT(r.Hips->position().y, 0.85f) << "standing";
     EXPECT_NEAR(c.transform().position().y, 0, 0.02f);
     EXPECT_EQ(r.State, RagdollState::Animated);
+    EXPECT_FALSE(c.DisableAllMove) << "the get-up clip's move event hands control back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, GetUp,
