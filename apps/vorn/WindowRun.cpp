@@ -5,17 +5,62 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "apps/vorn/Modules.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Log.h"
+#include "engine/render/Font.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SdlInput.h"
 #include "engine/scene/Scene.h"
 
 namespace vorn {
+
+namespace {
+
+/// Frames per second and milliseconds per frame in the top-right corner, averaged over half a second
+/// of measured frames. Formatted into a fixed buffer: nothing is allocated per frame.
+class FpsReadout {
+public:
+    void Measure(float dt) {
+        seconds_ += dt;
+        ++frames_;
+        if (seconds_ < 0.5f) return;
+        std::snprintf(text_, sizeof text_, "%.0f fps  %.1f ms", frames_ / seconds_,
+                      1000.0f * seconds_ / frames_);
+        seconds_ = 0.0f;
+        frames_ = 0;
+    }
+    /// Queues the text for the next frame's overlay.
+    void Draw(Renderer& renderer) {
+        if (!font_ && !fontMissing_) {
+            font_ = Font::Default();
+            fontMissing_ = !font_;
+        }
+        if (!font_ || !text_[0]) return;
+        const glm::vec2 screen(renderer.ScreenSize());
+        TextStyle style;
+        style.size = std::clamp(screen.y / 45.0f, 11.0f, 28.0f);
+        style.color = Color{1.0f, 1.0f, 0.6f, 0.9f};
+        style.align = TextAlign::Right;
+        style.verticalAlign = TextVerticalAlign::Top;
+        const float margin = style.size * 0.5f;
+        renderer.DrawText(*font_, text_, Rect{0, 0, screen.x - margin, screen.y - margin}, style);
+    }
+
+private:
+    std::shared_ptr<Font> font_;
+    bool fontMissing_ = false;
+    float seconds_ = 0.0f;
+    int frames_ = 0;
+    char text_[48] = {};
+};
+
+} // namespace
 
 bool DisplayAvailable() {
     const char* x = std::getenv("DISPLAY");
@@ -59,6 +104,9 @@ int RunWindow(const WindowOptions& options) {
         engine.input().SetDevice(&device);
     if (auto error = engine.levels().LoadLevel(options.level)) return 3;
 
+    // Screenshots show the game alone, so that the same run gives the same picture.
+    FpsReadout fps;
+    const bool showFps = options.screenshot.empty();
     // The first frame has no measured predecessor.
     float dt = options.fixedDt > 0.0f ? options.fixedDt : 1.0f / 60.0f;
     for (int frame = 0;; ++frame) {
@@ -68,10 +116,12 @@ int RunWindow(const WindowOptions& options) {
         SdlInputDevice::ApplyCursor();
         if (!options.screenshot.empty() && frame + 1 == options.frames)
             module.RequestScreenshot(options.screenshot);
+        if (showFps && module.renderer()) fps.Draw(*module.renderer());
         engine.Tick(dt);
         if (engine.quitRequested() || (scripted && engine.input().quitRequested())) break;
         // Present() in the render module's end of frame measured this frame; a hitch is capped by the engine.
         if (options.fixedDt <= 0.0f && window->DeltaTime() > 0.0f) dt = std::min(window->DeltaTime(), 0.25f);
+        fps.Measure(window->DeltaTime());
     }
     engine.input().SetDevice(nullptr);
     if (!options.screenshot.empty() && module.screenshotResult() != 1) {

@@ -1,5 +1,6 @@
 #pragma once
-// The game in a window: SDL window and input, measured frame times, optional screenshot.
+// The game in a window: SDL window and input, measured frame times with a frame-rate readout in the
+// top-right corner (left out of screenshots), optional screenshot.
 
 #include <string>
 

@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 namespace vorn {
@@ -140,15 +141,23 @@ void RunHub(benchmark::State& state, HubScene& hub) {
     }
 }
 
+/// The Hub, or null (the benchmark skipped with the loading error) when the level does not load.
+std::unique_ptr<HubScene> MakeHub(benchmark::State& state, RenderMode mode) {
+    try {
+        return std::make_unique<HubScene>(mode);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return nullptr;
+    }
+}
+
 void BM_HubFrame_RenderingOff(benchmark::State& state) {
-    HubScene hub(RenderMode::Off);
-    RunHub(state, hub);
+    if (auto hub = MakeHub(state, RenderMode::Off)) RunHub(state, *hub);
 }
 BENCHMARK(BM_HubFrame_RenderingOff)->Unit(benchmark::kMillisecond);
 
 void BM_HubFrame_HeadlessRenderer(benchmark::State& state) {
-    HubScene hub(RenderMode::Headless);
-    RunHub(state, hub);
+    if (auto hub = MakeHub(state, RenderMode::Headless)) RunHub(state, *hub);
 }
 BENCHMARK(BM_HubFrame_HeadlessRenderer)->Unit(benchmark::kMillisecond);
 
@@ -159,12 +168,13 @@ void BM_HubFrame_OpenGLUnderXvfb(benchmark::State& state) {
         state.SkipWithError(("no X server: " + why).c_str());
         return;
     }
-    HubScene hub(RenderMode::Window);
-    if (hub.module->mode() != RenderMode::Window) {
+    auto hub = MakeHub(state, RenderMode::Window);
+    if (!hub) return;
+    if (hub->module->mode() != RenderMode::Window) {
         state.SkipWithError("no OpenGL window");
         return;
     }
-    RunHub(state, hub);
+    RunHub(state, *hub);
 }
 BENCHMARK(BM_HubFrame_OpenGLUnderXvfb)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
