@@ -46,9 +46,9 @@ struct ShapeSlot {
 
 /// How a collision object's shape maps back to the body's shape indices.
 struct PartLayout {
-    std::vector<int> childShape; ///< compound child -> shape index; empty when one shape is used directly
     int directShape = -1;        ///< shape index when the object's shape is that shape itself
     int firstMeshShape = -1;     ///< reported for hits inside a mesh child of a compound
+    std::vector<int> childShape; ///< compound child -> shape index; empty when one shape is used directly
 
     /// Shape index for Bullet's part and index of a contact or hit (part -1 = compound child).
     int ShapeOf(int part, int index) const { return directShape >= 0 ? directShape : ChildOf(part, index); }
@@ -65,12 +65,13 @@ struct BodySlot {
     std::uint32_t solidLayers = 0;   ///< layer bits of the enabled solid shapes
     std::uint32_t triggerLayers = 0; ///< layer bits of the enabled trigger shapes
 
-    std::unique_ptr<btRigidBody> rigid;         ///< always present: pose, velocity, mass
+    // What every step reads (handle checks, the rigid body, contact keys) shares the first cache line.
+    std::unique_ptr<btRigidBody> rigid; ///< always present: pose, velocity, mass
+    PartLayout solid, triggers;
     std::unique_ptr<btCollisionObject> trigger; ///< present while the body has enabled trigger shapes
     std::vector<std::unique_ptr<btCollisionShape>> ownedShapes;
     std::vector<std::shared_ptr<MeshResource>> meshRefs;
     std::vector<ShapeSlot> shapes;
-    PartLayout solid, triggers;
 
     btTransform com = btTransform::getIdentity();    ///< body frame -> simulated (centre of mass) frame
     btTransform comInv = btTransform::getIdentity(); ///<
