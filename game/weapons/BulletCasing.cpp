@@ -1,0 +1,26 @@
+#include "game/weapons/BulletCasing.h"
+
+#include "engine/physics/Rigidbody.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Random.h"
+#include "engine/scene/GameObject.h"
+
+namespace vorn {
+
+void BulletCasing::Start() {
+    Rigidbody* body = GetComponent<Rigidbody>();
+    if (!body) {
+        Log::Error("BulletCasing '" + gameObject().name +
+                   "' has no Rigidbody on its object; it is not thrown");
+        return;
+    }
+    const float s = Scatter;
+    const Vector3 jitter(1 + Random::Range(-s, s), 1 + Random::Range(-s, s), 1 + Random::Range(-s, s));
+    const Transform& t = transform();
+    body->SetVelocity(t.rotation() * (EjectVelocity * jitter));
+    body->SetAngularVelocity(t.up() * Tumble);
+}
+
+VORN_COMPONENT(BulletCasing, VORN_FIELD(EjectVelocity), VORN_FIELD(Scatter), VORN_FIELD(Tumble));
+
+} // namespace vorn
