@@ -4,7 +4,10 @@
 // law, box margins, friction rule), so the difference is what our layer adds.
 //
 // Counters: allocs_per_step / allocs_per_ray count operator new (ours and the bench's), bullet_allocs
-// Bullet's own heap calls; both are measured after a first run has grown every pool and list.
+// Bullet's own heap calls; both are measured after a first run has grown every pool and list. In the
+// box drops Bullet's broadphase tree allocates nodes for the 1,000 teleports that restart each drop
+// (ours does the teleport inside the first timed step, raw before it, hence 8 against 4 per step).
+// bench/physics/raw_ratios.py runs both sides interleaved and prints the ratios.
 
 #include "common/AllocationCounter.h"
 
