@@ -5,8 +5,7 @@
 //
 // Counters: allocs_per_step / allocs_per_ray count operator new (ours and the bench's), bullet_allocs
 // Bullet's own heap calls; both are measured after a first run has grown every pool and list. In the
-// box drops Bullet's broadphase tree allocates nodes for the 1,000 teleports that restart each drop
-// (ours does the teleport inside the first timed step, raw before it, hence 8 against 4 per step).
+// box drops Bullet's broadphase tree allocates nodes for the 1,000 teleports that restart each drop.
 // bench/physics/raw_ratios.py runs both sides interleaved and prints the ratios.
 
 #include "common/AllocationCounter.h"
@@ -336,6 +335,7 @@ void BM_Boxes1000Steps500_Ours(benchmark::State& state) {
                 boxes[i]->SetVelocity({0, 0, 0});
                 boxes[i]->SetAngularVelocity({0, 0, 0});
             }
+            w.physics.SyncScene(); // the teleports happen here, as the raw side's do
         },
         [&] { w.physics.Step(kDt); },
         [&] {
