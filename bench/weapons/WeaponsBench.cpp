@@ -1,9 +1,15 @@
 // Firearms under load, headless, with the content's rifle, bullets, flash, casings, impacts and
 // holes. The rifle fires once per frame (60 shots per second) at a wall 100 m away; its bullets are
 // slowed to 20 m/s so that about 300 are in flight, and about 60 impacts per second leave effects
-// and holes. Reported per frame: the whole tick, the physics world's step inside it and the rest
-// (our code: behaviours, spawning, timers, destruction), heap allocations per frame and per shot,
-// and the object count once everything fired has expired.
+// and holes. Reported per frame: the whole tick, the physics module's fixed step inside it (the
+// pose push of every moved body, the physics world's step and its contact callbacks, where impacts
+// spawn their effects and holes) and the rest (behaviours, among them every bullet's swept move,
+// spawning, timers, destruction), heap allocations per frame and per shot, and the object count
+// once everything fired has expired.
+//
+// With casings the rifle leaves ~300 of them resting on the floor in a heap; each body added to or
+// removed from the physics world then pays for a pass over all their contact pairs, which is what
+// makes a shot and a removal expensive in that case. The variant without casings shows the rest.
 
 #define VORN_COUNT_ALLOCATIONS_DEFINE
 #include "common/AllocationCounter.h"
@@ -145,8 +151,9 @@ struct Range {
 };
 
 /// Steady state: the trigger pulled every frame, ~300 bullets in flight, ~60 impacts per second.
+/// Argument: 1 = with the rifle's casings (~300 resting on the floor), 0 = without.
 void BM_AutoFireAtAWall(benchmark::State& state) {
-    Range range;
+    Range range(kWallDistance, state.range(0) != 0);
     for (int i = 0; i < 660; ++i) // 11 s: bullets, casings, effects and holes all at their plateau
         range.Frame();
     const int inFlight = range.Bullets();
@@ -173,11 +180,12 @@ void BM_AutoFireAtAWall(benchmark::State& state) {
     state.counters["objects_left_over"] =
         static_cast<double>(range.engine.world().objectCount()) - double(range.startObjects);
 }
-BENCHMARK(BM_AutoFireAtAWall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutoFireAtAWall)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 /// One Shot() alone (aim ray, bullet, casing, flash, timers, sound), timed inside the steady state.
+/// Argument as above.
 void BM_OneShot(benchmark::State& state) {
-    Range range;
+    Range range(kWallDistance, state.range(0) != 0);
     for (int i = 0; i < 660; ++i)
         range.Frame();
     long long allocations = 0;
@@ -194,7 +202,7 @@ void BM_OneShot(benchmark::State& state) {
     }
     state.counters["allocs_per_shot"] = double(allocations) / double(shots);
 }
-BENCHMARK(BM_OneShot)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneShot)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 /// The rifle in hand and 300 bullets in flight, but nothing fired, hit, spawned or removed: the
 /// wall is beyond their reach, casings are off and the flashes are gone before the window opens.
