@@ -1,0 +1,100 @@
+#include "game/destruction/DestructibleObject.h"
+
+#include "engine/physics/Physics.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Random.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "game/camera/CamPivotController.h"
+#include "game/character/ThirdPersonController.h"
+
+namespace vorn {
+
+namespace {
+
+bool IsBullet(const GameObject* object) {
+    return object && object->CompareTag("Bullet");
+}
+
+Vector3 RandomVector(float range) {
+    const float x = Random::Range(-range, range);
+    const float y = Random::Range(-range, range);
+    const float z = Random::Range(-range, range);
+    return {x, y, z};
+}
+
+} // namespace
+
+void DestructibleObject::OnTriggerEnter(Collider& other) {
+    if (IsBullet(&other.gameObject())) _DestroyObject();
+}
+
+void DestructibleObject::OnCollisionEnter(const Collision& collision) {
+    if (IsBullet(collision.gameObject())) _DestroyObject();
+    // Independent of the tag: a bullet fast enough starts a second (idle) routine. The striking
+    // speed is the other body's velocity before the contact step (after it, the hit has already
+    // slowed it): the relative velocity plus this object's own, zero when it has no body.
+    if (collision.rigidbody) {
+        Vector3 own(0, 0, 0);
+        if (const Rigidbody* body = GetComponent<Rigidbody>()) own = body->velocity();
+        if (Magnitude(collision.relativeVelocity + own) > kBreakSpeed) _DestroyObject();
+    }
+}
+
+void DestructibleObject::OnCollisionStay(const Collision& collision) {
+    if (IsBullet(collision.gameObject())) _DestroyObject();
+}
+
+void DestructibleObject::_DestroyObject() {
+    StartCoroutine(BreakRoutine());
+}
+
+Routine DestructibleObject::BreakRoutine() {
+    Break();
+    co_await WaitForEndOfFrame{};
+}
+
+void DestructibleObject::Break() {
+    if (IsFractured) return;
+    World& world = gameObject().world();
+    Transform& t = transform();
+    if (const GameObject* fractured = FracturedObject.get()) {
+        GameObject& copy = world.Instantiate(*fractured, t.position() + PositionOffset, t.rotation());
+        world.Destroy(gameObject(), kIntactLifetime);
+        world.Destroy(copy, TimeToDestroy);
+        IsFractured = true;
+    } else {
+        Log::Warning("There is no 'Fractured Object' linked in " + gameObject().name);
+    }
+    if (DoSlowmotionWhenDestroy) {
+        if (auto* cam = world.FindObjectOfType<CamPivotController>())
+            cam->DoSlowMotion(kSlowMotionTimescale, kSlowMotionDuration);
+    }
+    if (DoSlowmotionWhenPlayerIsJumping) {
+        auto* player = world.FindObjectOfType<ThirdPersonController>();
+        auto* cam = world.FindObjectOfType<CamPivotController>();
+        if (player && player->IsJumping && cam) cam->DoSlowMotion(kSlowMotionTimescale, kSlowMotionDuration);
+    }
+}
+
+void AddForceAndAngularVelocity::Start() {
+    Rigidbody* rb = GetComponent<Rigidbody>();
+    if (!rb) {
+        Log::Error("AddForceAndAngularVelocity on '" + gameObject().name +
+                   "' has no Rigidbody on its object");
+        return;
+    }
+    if (GenerateRandomForce) Force = RandomVector(RandomForceRange);
+    if (GenerateRandomAngularVelocity) AngularVelocity = RandomVector(RandomAngularVelocityRange);
+    rb->AddRelativeForce(Force, ForceMode::Impulse);
+    rb->SetAngularVelocity(AngularVelocity);
+}
+
+VORN_COMPONENT(DestructibleObject, VORN_FIELD(FracturedObject), VORN_FIELD(PositionOffset),
+               VORN_FIELD(TimeToDestroy), VORN_FIELD(IsFractured), VORN_FIELD(DoSlowmotionWhenDestroy),
+               VORN_FIELD(DoSlowmotionWhenPlayerIsJumping));
+VORN_COMPONENT(AddForceAndAngularVelocity, VORN_FIELD(Force), VORN_FIELD(AngularVelocity),
+               VORN_FIELD(GenerateRandomForce), VORN_FIELD(RandomForceRange),
+               VORN_FIELD(GenerateRandomAngularVelocity), VORN_FIELD(RandomAngularVelocityRange));
+
+} // namespace vorn

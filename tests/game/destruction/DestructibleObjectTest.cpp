@@ -1,0 +1,125 @@
+// Destructible crate: what breaks it, what it leaves behind, and the pieces' start-up push.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../common/GameWorld.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Log.h"
+#include "game/destruction/DestructibleObject.h"
+
+namespace vorn::test {
+namespace {
+
+const Vector3 kCratePosition(3, 0.5f, 0);
+
+struct DestructionTest : ::testing::Test {
+    GameWorld game;
+
+    void SetUp() override { Time::SetTimeScale(1); }
+    void TearDown() override { Time::SetTimeScale(1); }
+
+    DestructibleObject& SpawnCrate(Vector3 position = kCratePosition) {
+        GameObject* crate = game.engine.levels().GetTemplate("DestructibleCrate");
+        EXPECT_NE(crate, nullptr);
+        auto& copy = game.world().Instantiate(*crate, position, QuaternionIdentity());
+        return *copy.GetComponent<DestructibleObject>();
+    }
+    /// A light, gravity-free ball flying along +X into the crate at `target`.
+    void Launch(const char* tag, float speed, Vector3 target = kCratePosition) {
+        GameObject& ball = game.world().CreateGameObject("Ball");
+        ball.transform().SetPosition(target - Vector3(0.75f, 0, 0));
+        ball.tag = tag;
+        ball.AddComponent<SphereCollider>().SetRadius(0.1f);
+        auto& body = ball.AddComponent<Rigidbody>();
+        body.useGravity = false;
+        body.mass = 0.05f;
+        body.SetVelocity(Vector3(speed, 0, 0));
+    }
+    template <class T> std::vector<T*> Alive() {
+        std::vector<T*> out;
+        game.world().FindObjectsOfType<T>(out);
+        return out;
+    }
+};
+
+TEST_F(DestructionTest, BulletsAndFastBodiesBreakTheCrateSlowBodiesDoNot) {
+    struct Case {
+        const char* tag;
+        float speed;
+        bool breaks;
+        bool slowMotion;
+    };
+    // One lane per case, far enough apart that pieces never cross lanes.
+    const Case cases[] = {{"Bullet", 3, true, true},
+                          {"Untagged", 3, false, true},
+                          {"Untagged", 4.95f, false, false},
+                          {"Untagged", 5.05f, true, false}};
+    game.SpawnCamera();
+    std::vector<Vector3> lanes;
+    for (const Case& c : cases) {
+        const Vector3 at = kCratePosition + Vector3(0, 0, 20.0f * static_cast<float>(lanes.size()));
+        lanes.push_back(at);
+        SpawnCrate(at).DoSlowmotionWhenDestroy = c.slowMotion;
+        Launch(c.tag, c.speed, at);
+    }
+    game.Tick(60);
+
+    const auto crates = Alive<DestructibleObject>();
+    const auto pieces = Alive<AddForceAndAngularVelocity>();
+    for (size_t i = 0; i < lanes.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.tag) + " at " + std::to_string(c.speed));
+        int cratesHere = 0, piecesHere = 0;
+        for (const auto* crate : crates)
+            cratesHere += Magnitude(crate->transform().position() - lanes[i]) < 5 ? 1 : 0;
+        for (const auto* piece : pieces) {
+            if (Magnitude(piece->transform().position() - lanes[i]) > 5) continue;
+            ++piecesHere;
+            EXPECT_LT(Magnitude(piece->transform().position() - lanes[i]), 3.0f)
+                << "pieces start in its place";
+            EXPECT_GT(Magnitude(piece->GetComponent<Rigidbody>()->velocity()), 0.1f) << "pushed apart";
+        }
+        EXPECT_EQ(cratesHere, c.breaks ? 0 : 1);
+        EXPECT_EQ(piecesHere, c.breaks ? 8 : 0);
+    }
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0.1f) << "slow motion started by the bullet's break only";
+    EXPECT_EQ(pieces.size(), 16u);
+}
+
+TEST_F(DestructionTest, WithoutATemplateEveryHitWarnsAndTheCrateStays) {
+    LogCapture log;
+    game.SpawnCamera();
+    DestructibleObject& crate = SpawnCrate();
+    crate.FracturedObject = nullptr;
+    Launch("Bullet", 3);
+    game.Tick(60);
+    EXPECT_FALSE(crate.IsFractured);
+    EXPECT_EQ(Alive<DestructibleObject>().size(), 1u);
+    EXPECT_GE(log.Count("There is no 'Fractured Object' linked in DestructibleCrate", LogLevel::Warning), 1);
+}
+
+TEST_F(DestructionTest, ForceIsAnImpulseInBodyAxesAndSpinIsSetInWorldAxes) {
+    GameObject& o = game.world().CreateGameObject("Piece");
+    o.SetActive(false); // the body takes its mass when it wakes
+    o.transform().SetPosition(Vector3(0, 10, 0));
+    o.transform().SetRotation(Euler(0, 90, 0));
+    auto& body = o.AddComponent<Rigidbody>();
+    body.useGravity = false;
+    body.mass = 2;
+    o.AddComponent<BoxCollider>();
+    auto& push = o.AddComponent<AddForceAndAngularVelocity>();
+    push.Force = Vector3(0, 0, 4);
+    push.AngularVelocity = Vector3(0, 1.5f, 0);
+    o.SetActive(true);
+    game.Tick(1);
+    const Vector3 v = body.velocity();
+    EXPECT_NEAR(v.x, 2, 1e-3) << "body forward is world +X after a 90 degree yaw; 4 N s over 2 kg";
+    EXPECT_NEAR(v.z, 0, 1e-3);
+    EXPECT_NEAR(body.angularVelocity().y, 1.5f, 0.01f) << "less one step of angular drag";
+}
+
+} // namespace
+} // namespace vorn::test
