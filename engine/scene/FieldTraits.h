@@ -162,7 +162,15 @@ template <ReflectedEnum E> struct FieldTraits<E> {
             std::string choices;
             for (auto& n : info.names)
                 choices += (choices.empty() ? "" : ", ") + n;
-            return "'" + j.get<std::string>() + "' is not a " + info.name + " (one of " + choices + ")";
+            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string&&.
+            std::string message = "'";
+            message += j.get<std::string>();
+            message += "' is not a ";
+            message += info.name;
+            message += " (one of ";
+            message += choices;
+            message += ")";
+            return message;
         }
         if (j.is_number_integer()) {
             long long x = j.get<long long>();
@@ -218,8 +226,13 @@ template <class T> struct FieldTraits<std::vector<T>> {
         v.clear();
         v.resize(j.size());
         for (size_t i = 0; i < j.size(); ++i)
-            if (auto e = FieldTraits<T>::Read(j[i], v[i], ctx); !e.empty())
-                return "[" + std::to_string(i) + "]: " + e;
+            if (auto e = FieldTraits<T>::Read(j[i], v[i], ctx); !e.empty()) {
+                std::string message = "[";
+                message += std::to_string(i);
+                message += "]: ";
+                message += e;
+                return message;
+            }
         return {};
     }
     static void Remap(std::vector<T>& v, const RemapTable& table) {

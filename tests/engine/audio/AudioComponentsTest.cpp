@@ -268,7 +268,9 @@ TEST(AudioSourceComponent, SteadyFramesWithMovingSourcesAndShotsAllocateNothing)
     AudioWorld w;
     std::vector<AudioSource*> sources;
     for (int i = 0; i < 20; ++i) {
-        AudioSource& s = w.Spawn("S" + std::to_string(i), {float(i), 0, 0}).AddComponent<AudioSource>();
+        std::string name = "S";
+        name += std::to_string(i);
+        AudioSource& s = w.Spawn(name, {float(i), 0, 0}).AddComponent<AudioSource>();
         s.clip = "engine_hum";
         s.loop = true;
         s.spatialBlend = 1;
