@@ -1,26 +1,9 @@
-// Replacement global operator new that counts allocations. Kept in its own file so the compiler never
-// sees an inlined malloc meet delete's free.
+// The binary's counting operator new, from the shared counter; in its own file so the compiler never
+// inlines malloc into a caller that then frees through delete.
+#define VORN_COUNT_ALLOCATIONS_DEFINE
+#include "common/AllocationCounter.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long long> g_allocations{0};
-} // namespace
-
+/// Allocations made through operator new since the program started.
 long long AllocationCount() {
-    return g_allocations.load(std::memory_order_relaxed);
-}
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    return vorn::bench::Allocations();
 }
