@@ -5,6 +5,7 @@
 
 #define VORN_COUNT_ALLOCATIONS_DEFINE
 #include "common/AllocationCounter.h"
+#include "common/StepClock.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -28,31 +29,9 @@ namespace {
 
 constexpr float kFrame = 0.02f; ///< one frame = one physics step
 
-/// Added just before and just after the physics module: the time between the two is the physics
-/// world's own step (and its contact callbacks).
-struct StepClock {
-    std::chrono::steady_clock::time_point started;
-    double seconds = 0;
-};
-class StepClockStart : public EngineModule {
-public:
-    explicit StepClockStart(StepClock& clock) : clock_(clock) {}
-    void FixedStep(Engine&, float) override { clock_.started = std::chrono::steady_clock::now(); }
-
-private:
-    StepClock& clock_;
-};
-class StepClockStop : public EngineModule {
-public:
-    explicit StepClockStop(StepClock& clock) : clock_(clock) {}
-    void FixedStep(Engine&, float) override {
-        clock_.seconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_.started).count();
-    }
-
-private:
-    StepClock& clock_;
-};
+using bench::StepClock;
+using bench::StepClockStart;
+using bench::StepClockStop;
 
 struct Hub {
     Hub() : engine(EngineSettings{true, true}) {

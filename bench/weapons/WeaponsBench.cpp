@@ -13,6 +13,7 @@
 
 #define VORN_COUNT_ALLOCATIONS_DEFINE
 #include "common/AllocationCounter.h"
+#include "common/StepClock.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -40,31 +41,9 @@ constexpr float kFrame = 1.0f / 60.0f; ///< one frame = one physics step
 constexpr float kBulletSpeed = 20;     ///< m/s: 5 s to the wall at 100 m
 constexpr float kWallDistance = 100;   ///< m
 
-/// Added just before and just after the physics module: the time between the two is the physics
-/// world's own step (and its contact callbacks, where impacts spawn their effects and holes).
-struct StepClock {
-    std::chrono::steady_clock::time_point started;
-    double seconds = 0;
-};
-class StepClockStart : public EngineModule {
-public:
-    explicit StepClockStart(StepClock& clock) : clock_(clock) {}
-    void FixedStep(Engine&, float) override { clock_.started = std::chrono::steady_clock::now(); }
-
-private:
-    StepClock& clock_;
-};
-class StepClockStop : public EngineModule {
-public:
-    explicit StepClockStop(StepClock& clock) : clock_(clock) {}
-    void FixedStep(Engine&, float) override {
-        clock_.seconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_.started).count();
-    }
-
-private:
-    StepClock& clock_;
-};
+using bench::StepClock;
+using bench::StepClockStart;
+using bench::StepClockStop;
 
 GameObject& Require(GameObject* object, const char* what) {
     if (!object) throw std::runtime_error(std::string("bench_weapons: no ") + what);

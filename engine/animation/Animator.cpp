@@ -21,20 +21,6 @@ namespace {
 
 constexpr float kDefaultHipsHeight = 0.95f; // HumanoidFactory's hips at the default 1.8 m
 
-const char* TypeWord(AnimatorParameterType t) {
-    switch (t) {
-    case AnimatorParameterType::Float:
-        return "float";
-    case AnimatorParameterType::Int:
-        return "int";
-    case AnimatorParameterType::Bool:
-        return "bool";
-    case AnimatorParameterType::Trigger:
-        return "trigger";
-    }
-    return "?";
-}
-
 RigidTransform WorldOf(const Transform& t) {
     return {t.position(), t.rotation()};
 }
@@ -179,8 +165,8 @@ int Animator::Param(std::string_view name, AnimatorParameterType type) const {
     for (std::size_t i = 0; i < paramHashes_.size(); ++i) {
         if (paramHashes_[i] != h || ps[i].name != name) continue;
         if (ps[i].type == type) return static_cast<int>(i);
-        const std::string what =
-            std::string("parameter is a ") + TypeWord(ps[i].type) + ", used as a " + TypeWord(type) + ":";
+        const std::string what = std::string("parameter is ") + ParameterTypeWord(ps[i].type) + ", used as " +
+                                 ParameterTypeWord(type) + ":";
         WarnUnknown(name, what);
         return -1;
     }

@@ -45,6 +45,9 @@ namespace vorn {
 
 enum class AnimatorParameterType { Float, Int, Bool, Trigger };
 
+/// The type with its article ("a float", "an int"), for messages.
+const char* ParameterTypeWord(AnimatorParameterType type);
+
 struct AnimatorParameter {
     std::string name;
     std::uint32_t nameHash = 0;

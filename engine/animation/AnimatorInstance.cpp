@@ -12,20 +12,6 @@ namespace vorn {
 
 namespace {
 
-const char* TypeWord(AnimatorParameterType t) {
-    switch (t) {
-    case AnimatorParameterType::Float:
-        return "a float";
-    case AnimatorParameterType::Int:
-        return "an int";
-    case AnimatorParameterType::Bool:
-        return "a bool";
-    case AnimatorParameterType::Trigger:
-        return "a trigger";
-    }
-    return "?";
-}
-
 std::shared_ptr<const AnimatorController> OrEmpty(std::shared_ptr<const AnimatorController> c) {
     if (c) return c;
     Log::Error("animator created without a controller; it will stay in the rest pose");
@@ -137,8 +123,8 @@ int AnimatorInstance::Lookup(std::string_view name, AnimatorParameterType type) 
     const AnimatorParameterType actual = controller_->parameters[i].type;
     if (actual != type) {
         WarnOnce(AnimatorHash(name) ^ (0x9e3779b9u * (static_cast<unsigned>(type) + 1u)),
-                 "parameter '" + std::string(name) + "' is " + TypeWord(actual) + ", used as " +
-                     TypeWord(type));
+                 "parameter '" + std::string(name) + "' is " + ParameterTypeWord(actual) + ", used as " +
+                     ParameterTypeWord(type));
         return -1;
     }
     return i;

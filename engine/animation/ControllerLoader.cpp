@@ -53,20 +53,6 @@ using anim::Quote;
 using anim::Require;
 using anim::RequireObject;
 
-const char* TypeWord(AnimatorParameterType t) {
-    switch (t) {
-    case AnimatorParameterType::Float:
-        return "a float";
-    case AnimatorParameterType::Int:
-        return "an int";
-    case AnimatorParameterType::Bool:
-        return "a bool";
-    case AnimatorParameterType::Trigger:
-        return "a trigger";
-    }
-    return "?";
-}
-
 class ControllerParser {
 public:
     ControllerParser(const std::filesystem::path& file, AnimatorController& out)
@@ -148,8 +134,8 @@ private:
         const int index = Parameter(v, where, field);
         const auto& p = out_.parameters[index];
         if (p.type != AnimatorParameterType::Float)
-            Fail(where,
-                 "parameter " + Quote(p.name) + " is " + TypeWord(p.type) + "; " + field + " needs a float");
+            Fail(where, "parameter " + Quote(p.name) + " is " + ParameterTypeWord(p.type) + "; " + field +
+                            " needs a float");
         return index;
     }
 
@@ -183,7 +169,7 @@ private:
             if (p >= 0 && out_.parameters[p].type != AnimatorParameterType::Float)
                 Fail(fileName_ + ": clip " + Quote(clip.name) + ", curve " + Quote(track.name),
                      "drives parameter " + Quote(track.name) + ", which is " +
-                         TypeWord(out_.parameters[p].type) + ", not a float");
+                         ParameterTypeWord(out_.parameters[p].type) + ", not a float");
         }
     }
 
@@ -389,7 +375,7 @@ private:
         const int ops = (greater != nullptr) + (less != nullptr) + (equals != nullptr) +
                         (notEquals != nullptr) + (is != nullptr);
         if (ops > 1) Fail(pat, "a condition takes one test (greater, less, equals, notEquals or is)");
-        const std::string type = TypeWord(p.type); // with its article
+        const std::string type = ParameterTypeWord(p.type); // with its article
         if (p.type == AnimatorParameterType::Trigger) {
             if (ops != 0) Fail(pat, "is a trigger; its condition takes no test");
             cond.mode = ConditionMode::Trigger;
@@ -455,6 +441,20 @@ ControllerLoadResult LoadAnimatorController(const std::filesystem::path& file) {
     }
     if (!result.controller) Log::Error("animator controller not loaded: " + result.error);
     return result;
+}
+
+const char* ParameterTypeWord(AnimatorParameterType t) {
+    switch (t) {
+    case AnimatorParameterType::Float:
+        return "a float";
+    case AnimatorParameterType::Int:
+        return "an int";
+    case AnimatorParameterType::Bool:
+        return "a bool";
+    case AnimatorParameterType::Trigger:
+        return "a trigger";
+    }
+    return "?";
 }
 
 } // namespace vorn
