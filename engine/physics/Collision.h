@@ -1,7 +1,8 @@
 #pragma once
 // What a collision callback receives. Delivered after each physics step, once per pair, to the
 // behaviours on each collider's object and on its rigid body's object (when that is another
-// object). Pointers are valid during the callback only; objects destroyed meanwhile get no events.
+// object). Pointers are valid during the callback only. Destruction asked for by a callback takes
+// effect after the step's last event, so both sides of every contact hear it.
 
 #include "engine/math/Math.h"
 
