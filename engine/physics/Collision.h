@@ -25,6 +25,7 @@ struct ContactPoint {
 
 struct Collision {
     Vector3 relativeVelocity{0.0f}; ///< m/s: the other's velocity minus this one's, before the step
+    Vector3 otherVelocity{0.0f};    ///< m/s: the other body's velocity before the step (0 when static)
     Collider* collider = nullptr;   ///< the other collider
     Rigidbody* rigidbody = nullptr; ///< the other collider's body, or null when static
     std::vector<ContactPoint> contacts;

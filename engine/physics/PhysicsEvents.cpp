@@ -104,6 +104,7 @@ void PhysicsModule::Events::Deliver(const Entry& entry, Collider& self, Collider
         c.collider = &other;
         c.rigidbody = other.owner_;
         c.relativeVelocity = sideA ? -e.relativeVelocity : e.relativeVelocity;
+        c.otherVelocity = sideA ? e.velocityB : e.velocityA;
         c.impulse = sideA ? e.impulse : -e.impulse;
         c.contacts.clear();
         for (int i = 0; i < e.pointCount; ++i) {
