@@ -1,6 +1,7 @@
 #include "apps/vorn/HeadlessRun.h"
 
 #include "apps/vorn/Modules.h"
+#include "apps/vorn/SettingsSaver.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,7 +45,11 @@ std::string FormatSummary(const RunSummary& s) {
 
 int RunHeadless(const HeadlessOptions& options, RunSummary& summary) {
     Engine engine(EngineSettings{true, true});
-    AddGameModules(engine); // rendering off: the headless game draws nothing and spends nothing on it
+    RenderModuleSettings render; // rendering off: the headless game draws nothing and spends nothing on it
+    render.headlessWidth = options.width;
+    render.headlessHeight = options.height;
+    AddGameModules(engine, render);
+    engine.AddModule<SettingsSaver>();
     ScriptedInputDevice device;
     if (!options.inputScript.empty()) {
         std::string error = device.LoadScript(options.inputScript);

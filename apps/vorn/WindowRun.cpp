@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "apps/vorn/Modules.h"
+#include "apps/vorn/SettingsSaver.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Font.h"
@@ -78,6 +79,7 @@ int RunWindow(const WindowOptions& options) {
     render.window.vsync = options.vsync;
     render.window.targetFrameRate = options.targetFrameRate;
     AddGameModules(engine, render);
+    engine.AddModule<SettingsSaver>();
     RenderModule& module = *engine.GetModule<RenderModule>();
     Window* window = module.window();
     if (!window) {

@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
     app.add_option("--input", options.inputScript,
                    "scripted input file (headless; in a window it replaces the real devices)");
     app.add_option("--screenshot", window.screenshot, "PNG file written after --frames frames (window)");
-    app.add_option("--width", window.width, "window width in pixels")->check(CLI::Range(64, 16384));
-    app.add_option("--height", window.height, "window height in pixels")->check(CLI::Range(64, 16384));
+    app.add_option("--width", window.width, "window width in pixels (headless: the screen size)")
+        ->check(CLI::Range(64, 16384));
+    app.add_option("--height", window.height, "window height in pixels (headless: the screen size)")
+        ->check(CLI::Range(64, 16384));
     app.add_flag("--fullscreen", window.fullscreen, "start in full screen (F11 toggles)");
     app.add_option("--fps", window.targetFrameRate, "frame-rate limit when vsync is off (-1 = none)");
     bool noVsync = false;
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (frames >= 0) options.frames = frames;
+    options.width = window.width;
+    options.height = window.height;
     vorn::RunSummary summary;
     int code = vorn::RunHeadless(options, summary);
     if (code == 0) std::printf("%s\n", vorn::FormatSummary(summary).c_str());
