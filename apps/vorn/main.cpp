@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "apps/vorn/HeadlessRun.h"
+#include "apps/vorn/Monkey.h"
 #include "apps/vorn/WindowRun.h"
 #include "engine/platform/Log.h"
 
@@ -36,7 +37,14 @@ int main(int argc, char** argv) {
     app.add_option("--fps", window.targetFrameRate, "frame-rate limit when vsync is off (-1 = none)");
     bool noVsync = false;
     app.add_flag("--no-vsync", noVsync, "do not wait for the display's refresh");
+    vorn::MonkeyOptions monkey;
+    auto* monkeyOption = app.add_option("--monkey", monkey.seed,
+                                        "soak: random play from this seed with invariant checks every frame "
+                                        "(headless; exits 5 naming the first broken invariant)");
+    app.add_option("--monkey-progress", monkey.progressEvery, "soak: a progress line every N frames");
     CLI11_PARSE(app, argc, argv);
+
+    if (monkeyOption->count() > 0) return vorn::RunMonkeyCommand(monkey, options, frames);
 
     if (!window.screenshot.empty() && frames <= 0) {
         std::fprintf(stderr, "--screenshot needs --frames N (N > 0)\n");
