@@ -34,7 +34,24 @@ int main(int argc, char** argv) {
     app.add_option("--fps", window.targetFrameRate, "frame-rate limit when vsync is off (-1 = none)");
     bool noVsync = false;
     app.add_flag("--no-vsync", noVsync, "do not wait for the display's refresh");
+    vorn::ToolOptions& tools = options.tools;
+    auto* record =
+        app.add_option("--record", tools.record, "write the run's input, frame times and seeds to FILE");
+    auto* replay =
+        app.add_option("--replay", tools.replay, "play a recording back (its level, input and frame times)")
+            ->excludes(record)
+            ->excludes(dtOption);
+    auto* report =
+        app.add_option("--report", tools.report.file, "write the game's state as JSON to FILE at the end");
+    app.add_option("--report-every", tools.report.every, "with --report: a JSON line every N frames")
+        ->check(CLI::PositiveNumber)
+        ->needs(report);
     CLI11_PARSE(app, argc, argv);
+    if (replay->count() > 0 && (!options.inputScript.empty() || frames >= 0)) {
+        std::fprintf(
+            stderr, "--replay plays the recorded input for the recorded frames: drop --input and --frames\n");
+        return 2;
+    }
 
     if (!window.screenshot.empty() && frames <= 0) {
         std::fprintf(stderr, "--screenshot needs --frames N (N > 0)\n");
@@ -46,6 +63,7 @@ int main(int argc, char** argv) {
         if (dtOption->count() > 0) window.fixedDt = options.dt;
         window.frames = frames > 0 ? frames : 0;
         window.vsync = !noVsync;
+        window.tools = tools;
         int code = vorn::RunWindow(window);
         if (code != 4 || windowed || !window.screenshot.empty()) return code;
         vorn::Log::Warning("no window could be opened; running the headless game");
@@ -56,6 +74,6 @@ int main(int argc, char** argv) {
     if (frames >= 0) options.frames = frames;
     vorn::RunSummary summary;
     int code = vorn::RunHeadless(options, summary);
-    if (code == 0) std::printf("%s\n", vorn::FormatSummary(summary).c_str());
+    if (code == 0 || code == 6) std::printf("%s\n", vorn::FormatSummary(summary).c_str());
     return code;
 }
