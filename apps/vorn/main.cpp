@@ -42,7 +42,24 @@ int main(int argc, char** argv) {
                                         "soak: random play from this seed with invariant checks every frame "
                                         "(headless; exits 5 naming the first broken invariant)");
     app.add_option("--monkey-progress", monkey.progressEvery, "soak: a progress line every N frames");
+    vorn::ToolOptions& tools = options.tools;
+    auto* record =
+        app.add_option("--record", tools.record, "write the run's input, frame times and seeds to FILE");
+    auto* replay =
+        app.add_option("--replay", tools.replay, "play a recording back (its level, input and frame times)")
+            ->excludes(record)
+            ->excludes(dtOption);
+    auto* report =
+        app.add_option("--report", tools.report.file, "write the game's state as JSON to FILE at the end");
+    app.add_option("--report-every", tools.report.every, "with --report: a JSON line every N frames")
+        ->check(CLI::PositiveNumber)
+        ->needs(report);
     CLI11_PARSE(app, argc, argv);
+    if (replay->count() > 0 && (!options.inputScript.empty() || frames >= 0)) {
+        std::fprintf(
+            stderr, "--replay plays the recorded input for the recorded frames: drop --input and --frames\n");
+        return 2;
+    }
 
     if (monkeyOption->count() > 0) return vorn::RunMonkeyCommand(monkey, options, frames);
 
@@ -56,6 +73,7 @@ int main(int argc, char** argv) {
         if (dtOption->count() > 0) window.fixedDt = options.dt;
         window.frames = frames > 0 ? frames : 0;
         window.vsync = !noVsync;
+        window.tools = tools;
         int code = vorn::RunWindow(window);
         if (code != 4 || windowed || !window.screenshot.empty()) return code;
         vorn::Log::Warning("no window could be opened; running the headless game");
@@ -68,6 +86,6 @@ int main(int argc, char** argv) {
     options.height = window.height;
     vorn::RunSummary summary;
     int code = vorn::RunHeadless(options, summary);
-    if (code == 0) std::printf("%s\n", vorn::FormatSummary(summary).c_str());
+    if (code == 0 || code == 6) std::printf("%s\n", vorn::FormatSummary(summary).c_str());
     return code;
 }
