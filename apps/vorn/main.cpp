@@ -7,6 +7,7 @@
 #include "apps/vorn/HeadlessRun.h"
 #include "apps/vorn/WindowRun.h"
 #include "engine/platform/Log.h"
+#include "game/flow/ControlScheme.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Vorn: a third-person action game"};
@@ -34,7 +35,11 @@ int main(int argc, char** argv) {
     app.add_option("--fps", window.targetFrameRate, "frame-rate limit when vsync is off (-1 = none)");
     bool noVsync = false;
     app.add_flag("--no-vsync", noVsync, "do not wait for the display's refresh");
+    bool touch = false, noTouch = false;
+    app.add_flag("--touch", touch, "start with the touch controls (the menu switches them too)");
+    app.add_flag("--no-touch", noTouch, "start with keyboard and mouse")->excludes("--touch");
     CLI11_PARSE(app, argc, argv);
+    if (touch || noTouch) vorn::ControlScheme::SetLaunchChoice(touch);
 
     if (!window.screenshot.empty() && frames <= 0) {
         std::fprintf(stderr, "--screenshot needs --frames N (N > 0)\n");
