@@ -8,6 +8,7 @@
 #include "apps/vorn/Monkey.h"
 #include "apps/vorn/WindowRun.h"
 #include "engine/platform/Log.h"
+#include "game/flow/ControlScheme.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Vorn: a third-person action game"};
@@ -54,7 +55,11 @@ int main(int argc, char** argv) {
     app.add_option("--report-every", tools.report.every, "with --report: a JSON line every N frames")
         ->check(CLI::PositiveNumber)
         ->needs(report);
+    bool touch = false, noTouch = false;
+    app.add_flag("--touch", touch, "start with the touch controls (the menu switches them too)");
+    app.add_flag("--no-touch", noTouch, "start with keyboard and mouse")->excludes("--touch");
     CLI11_PARSE(app, argc, argv);
+    if (touch || noTouch) vorn::ControlScheme::SetLaunchChoice(touch);
     if (replay->count() > 0 && (!options.inputScript.empty() || frames >= 0)) {
         std::fprintf(
             stderr, "--replay plays the recorded input for the recorded frames: drop --input and --frames\n");
