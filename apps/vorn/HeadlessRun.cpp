@@ -49,13 +49,8 @@ int RunHeadless(const HeadlessOptions& options, RunSummary& summary) {
     Engine engine(EngineSettings{true, true});
     AddGameModules(engine); // rendering off: the headless game draws nothing and spends nothing on it
     ScriptedInputDevice device;
-    if (!options.inputScript.empty()) {
-        std::string error = device.LoadScript(options.inputScript);
-        if (!error.empty()) {
-            Log::Error(error);
-            return 2;
-        }
-    }
+    // LoadScript logs its own error.
+    if (!options.inputScript.empty() && !device.LoadScript(options.inputScript).empty()) return 2;
     std::string toolError;
     engine.input().SetDevice(&tools.Begin(device, toolError));
     if (!toolError.empty()) return 2;
