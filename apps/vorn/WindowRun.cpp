@@ -77,8 +77,9 @@ int RunWindow(const WindowOptions& options) {
     Engine engine(EngineSettings{false, true});
     RenderModuleSettings render;
     render.mode = RenderMode::Window;
-    render.window.width = options.width;
-    render.window.height = options.height;
+    // A replay opens the window at the recorded size: the game lays out and aims by the screen.
+    render.window.width = tools.replaying() ? tools.recording().setup.screenWidth : options.width;
+    render.window.height = tools.replaying() ? tools.recording().setup.screenHeight : options.height;
     render.window.fullscreen = options.fullscreen;
     render.window.vsync = options.vsync;
     render.window.targetFrameRate = options.targetFrameRate;
