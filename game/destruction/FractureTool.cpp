@@ -24,6 +24,7 @@ std::string FractureTool::PathToSave;
 namespace {
 
 constexpr float kBoxGrowth = 0.15f; ///< m added to each axis of a piece's box before drawing a plane
+constexpr std::size_t kTrianglesPerThread = 16384; ///< below this much work per thread, fewer threads
 
 vorn::Bounds BoundsOf(const std::vector<Vector3>& vertices) {
     if (vertices.empty()) return {};
@@ -139,13 +140,20 @@ bool FractureTool::DestroyMesh(const RunOptions& options) {
         }
         subParts.clear();
         subParts.resize(parts.size() * 2);
-        if (threads == 1) {
+        // A thread is worth starting only for a good share of triangles.
+        std::size_t triangles = 0;
+        for (const PartMesh& part : parts)
+            for (const auto& list : part.Triangles)
+                triangles += list.size() / 3;
+        const int useful =
+            static_cast<int>(std::min<std::size_t>(triangles / kTrianglesPerThread + 1, 2 * parts.size()));
+        if (std::min(threads, useful) <= 1) {
             for (std::size_t i = 0; i < parts.size(); ++i) {
                 subParts[2 * i] = GenerateMesh(parts[i], planes[i], true);
                 subParts[2 * i + 1] = GenerateMesh(parts[i], planes[i], false);
             }
         } else {
-            ParallelFor(static_cast<int>(parts.size() * 2), threads, [&](int k) {
+            ParallelFor(static_cast<int>(parts.size() * 2), std::min(threads, useful), [&](int k) {
                 const auto i = static_cast<std::size_t>(k / 2);
                 CapState cap;
                 Cut(parts[i], planes[i], k % 2 == 0, cap, subParts[static_cast<std::size_t>(k)]);
