@@ -90,6 +90,10 @@ bool FractureTool::DestroyMesh(const RunOptions& options) {
     } else if (mesh->UVs().size() != mesh->Vertices().size()) {
         problem = "mesh '" + mesh->name + "' has no texture coordinate for every vertex";
     }
+    if (Fractures > kMaxFractures) {
+        // 2^Fractures pieces: past this the run would exhaust memory rather than finish.
+        problem = "Fractures " + std::to_string(Fractures) + " is above " + std::to_string(kMaxFractures);
+    }
     if (!problem.empty()) {
         Log::Error(who + ": " + problem + "; nothing fractured");
         return false;
