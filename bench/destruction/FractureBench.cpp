@@ -69,6 +69,7 @@ void BM_Fracture(benchmark::State& state) {
 BENCHMARK(BM_Fracture)
     ->ArgNames({"seg", "rings", "passes", "threads", "cutOnly"})
     ->Args({250, 201, 10, 1, 1})
+    ->Args({250, 201, 10, 4, 1})
     ->Args({250, 201, 10, 0, 1})
     ->Args({250, 201, 10, 0, 0})
     // 4,000 triangles, 4 passes; 65,000 triangles, 6 passes.
