@@ -1,7 +1,7 @@
 // The headless tour of the Hub, played by its script: the character runs and jumps across the
 // course, takes every firearm from the shooting range's table, fires each of them in its own mode,
 // reloads each, then rolls and crouches. VORN_TOUR_TRACE=1 prints the state every ten frames, which
-// is how the script's frame numbers were found.
+// is how the script's times were found.
 #include <gtest/gtest.h>
 
 #include <algorithm>

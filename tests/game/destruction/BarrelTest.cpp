@@ -21,6 +21,8 @@ TEST(FracturedBarrel, ABulletBreaksItIntoItsFracturedPiecesThatRestOnTheGround) 
     LogCapture log;
     GameWorld game;
     game.Ground();
+    game.SpawnCamera(); // a destructible needs the orbit camera and the player
+    game.SpawnPlayer(Vector3(0, 0, -6));
     // The Hub holds the barrel; the level's other content plays no part here.
     GameObject* barrelTemplate = game.engine.levels().GetTemplate("DestructibleBarrel");
     ASSERT_NE(barrelTemplate, nullptr);
