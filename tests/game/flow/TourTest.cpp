@@ -91,6 +91,9 @@ public:
                         engine.levels().activeLevelName().c_str(), p.x, p.y, p.z,
                         player->transform().eulerAngles().y, player->Health, player->IsDead,
                         player->IsDriving);
+            if (const Vehicle* v = player->VehicleInArea.get(); v && v->rb)
+                std::printf("      vehicle speed %5.1f up %5.2f\n", Magnitude(v->rb->velocity()),
+                            v->transform().up().y);
         }
     }
 
@@ -252,6 +255,16 @@ TEST(Tours, OnFootThroughEveryZoneOfTheHubToTheArenaAndBack) {
     EXPECT_EQ(j.deaths, (std::vector<std::string>{"on foot"})) << "the pit";
     EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
     EXPECT_EQ(j.insideSolid, "");
+}
+
+TEST(Tours, TheMotorcycleRiddenTheCarDrivenALapAndACrashThatKillsTheDriver) {
+    Journal j = PlayTour("Vehicles", "Hub");
+    EXPECT_GT(j.driven["Motorcycle"], 10.0f) << "a ride north over the Loop ground";
+    EXPECT_EQ(j.leftVehicle["Motorcycle"], 1) << "got off the motorcycle";
+    EXPECT_GT(j.driven["Car"], 80.0f) << "a lap in the car and the run to the wall";
+    EXPECT_EQ(j.leftVehicle["Car"], 1) << "got off the car after the lap (and on again)";
+    EXPECT_EQ(j.deaths, (std::vector<std::string>{"driving"})) << "the crash into the west wall";
+    EXPECT_EQ(j.levels, (std::vector<std::string>{"Hub", "Hub"})) << "the death reloads the Hub";
 }
 
 } // namespace
