@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "apps/vorn/HeadlessRun.h"
 #include "apps/vorn/Modules.h"
+#include "apps/vorn/SettingsSaver.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Font.h"
@@ -69,6 +71,9 @@ bool DisplayAvailable() {
 }
 
 int RunWindow(const WindowOptions& options) {
+    RunTools tools(options.tools, /*headless*/ false);
+    std::string level = options.level;
+    if (tools.Prepare(level) != 0) return 2;
     Engine engine(EngineSettings{false, true});
     RenderModuleSettings render;
     render.mode = RenderMode::Window;
@@ -78,6 +83,7 @@ int RunWindow(const WindowOptions& options) {
     render.window.vsync = options.vsync;
     render.window.targetFrameRate = options.targetFrameRate;
     AddGameModules(engine, render);
+    engine.AddModule<SettingsSaver>();
     RenderModule& module = *engine.GetModule<RenderModule>();
     Window* window = module.window();
     if (!window) {
@@ -98,37 +104,48 @@ int RunWindow(const WindowOptions& options) {
             window->SetFullscreen(!window->IsFullscreen());
         if (!scripted) device.HandleEvent(e);
     });
-    if (scripted)
-        engine.input().SetDevice(&script);
-    else
-        engine.input().SetDevice(&device);
-    if (auto error = engine.levels().LoadLevel(options.level)) return 3;
+    std::string toolError;
+    engine.input().SetDevice(&tools.Begin(scripted ? static_cast<InputDevice&>(script) : device, toolError));
+    if (!toolError.empty()) return 2;
+    if (auto error = engine.levels().LoadLevel(level)) {
+        tools.Finish(&engine, 0, 0);
+        return 3;
+    }
 
     // Screenshots show the game alone, so that the same run gives the same picture.
     FpsReadout fps;
     const bool showFps = options.screenshot.empty();
     // The first frame has no measured predecessor.
     float dt = options.fixedDt > 0.0f ? options.fixedDt : 1.0f / 60.0f;
-    for (int frame = 0;; ++frame) {
-        if (options.frames > 0 && frame >= options.frames) break;
+    int frame = 0;
+    for (;; ++frame) {
+        if (tools.replaying() ? tools.Done() : options.frames > 0 && frame >= options.frames) break;
         device.SetViewport(window->Size(), {Screen::width(), Screen::height()});
         if (!window->PumpEvents()) break;
         SdlInputDevice::ApplyCursor();
         if (!options.screenshot.empty() && frame + 1 == options.frames)
             module.RequestScreenshot(options.screenshot);
         if (showFps && module.renderer()) fps.Draw(*module.renderer());
-        engine.Tick(dt);
-        if (engine.quitRequested() || (scripted && engine.input().quitRequested())) break;
+        engine.Tick(tools.FrameDt(dt));
+        tools.AfterFrame(engine, frame + 1);
+        if (engine.quitRequested() || ((scripted || tools.replaying()) && engine.input().quitRequested())) {
+            ++frame;
+            break;
+        }
         // Present() in the render module's end of frame measured this frame; a hitch is capped by the engine.
         if (options.fixedDt <= 0.0f && window->DeltaTime() > 0.0f) dt = std::min(window->DeltaTime(), 0.25f);
         fps.Measure(window->DeltaTime());
     }
+    const int toolCode = tools.Finish(&engine, frame, HashTransforms(engine));
     engine.input().SetDevice(nullptr);
     if (!options.screenshot.empty() && module.screenshotResult() != 1) {
         Log::Error("Screenshot '" + options.screenshot + "' was not written");
         return 5;
     }
-    return 0;
+    if (toolCode == 0 && (tools.replaying() || !options.tools.record.empty()))
+        std::printf("frames=%d transform_hash=%016llx\n", frame,
+                    static_cast<unsigned long long>(HashTransforms(engine)));
+    return toolCode;
 }
 
 } // namespace vorn

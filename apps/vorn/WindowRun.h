@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "apps/vorn/RecordAndReplay.h"
+
 namespace vorn {
 
 struct WindowOptions {
@@ -19,6 +21,7 @@ struct WindowOptions {
     bool fullscreen = false;
     bool vsync = true;
     int targetFrameRate = -1; ///< when vsync is off; the game may change it (Engine::targetFrameRate)
+    ToolOptions tools;        ///< record, replay (its level and frame times replace the above), report
 };
 
 /// Whether a display server is reachable (DISPLAY or WAYLAND_DISPLAY set).

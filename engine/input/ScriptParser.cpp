@@ -22,11 +22,12 @@ struct Verb {
     std::string_view name;
     int argCount;
     std::string_view usage;
+    int optionalArgs = 0; ///< trailing arguments that may be left out
 };
 
 constexpr Verb kVerbs[] = {
     {"press", 1, "KEY"},         {"release", 1, "KEY"},        {"tap", 1, "KEY"},
-    {"hold", 2, "KEY LENGTH"},   {"mouse", 2, "X Y"},          {"look", 2, "DX DY"},
+    {"hold", 2, "KEY LENGTH"},   {"mouse", 2, "X Y"},          {"look", 2, "DX DY [LENGTH]", 1},
     {"wheel", 1, "N"},           {"gamepad", 2, "AXIS VALUE"}, {"touch_down", 3, "ID X Y"},
     {"touch_move", 3, "ID X Y"}, {"touch_up", 1, "ID"},        {"quit", 0, ""},
 };
@@ -107,10 +108,13 @@ public:
                  "touch_up, quit)"});
         }
         const int args = static_cast<int>(tokens.size()) - 2;
-        if (args != verb->argCount) {
-            return Error({"\"", verb->name, "\" takes ", std::to_string(verb->argCount), " argument(s) (",
-                          verb->name, verb->usage.empty() ? "" : " ", verb->usage, "), got ",
-                          std::to_string(args)});
+        if (args < verb->argCount || args > verb->argCount + verb->optionalArgs) {
+            const std::string count = verb->optionalArgs == 0
+                                          ? std::to_string(verb->argCount)
+                                          : Concat({std::to_string(verb->argCount), " or ",
+                                                    std::to_string(verb->argCount + verb->optionalArgs)});
+            return Error({"\"", verb->name, "\" takes ", count, " argument(s) (", verb->name,
+                          verb->usage.empty() ? "" : " ", verb->usage, "), got ", std::to_string(args)});
         }
         return Build(stamp, verb->name, std::vector<std::string_view>(tokens.begin() + 2, tokens.end()));
     }
@@ -181,6 +185,25 @@ private:
         return {};
     }
 
+    /// A LENGTH argument: sets `end`'s stamp to `at` + LENGTH (frames or seconds, as the script counts).
+    std::string Length(const Stamp& at, std::string_view verb, std::string_view text, Event& end) const {
+        if (at.seconds) {
+            const auto length = ParseSeconds(text);
+            if (!length || *length <= 0.0) {
+                return Error({verb, " length \"", text, "\" is not a time in seconds > 0 such as 0.3s"});
+            }
+            end.time = at.key + *length;
+            return {};
+        }
+        if (LooksLikeSeconds(text))
+            return Error({verb, " length \"", text, "\" is in seconds but this script counts frames"});
+        const auto n = ParseInt(text);
+        if (!n || *n < 1) return Error({verb, " length \"", text, "\" is not a whole number >= 1"});
+        if (*n > std::numeric_limits<int>::max() - at.frame) return Error({verb, " length is too large"});
+        end.frame = at.frame + *n;
+        return {};
+    }
+
     std::string Finger(std::string_view text, int& out) const {
         const auto id = ParseInt(text);
         if (!id || *id < 0) return Error({"finger id \"", text, "\" is not a whole number >= 0"});
@@ -216,24 +239,7 @@ private:
             Event up = e;
             up.kind = Kind::Release;
             if (verb == "hold") {
-                if (at.seconds) {
-                    const auto length = ParseSeconds(a[1]);
-                    if (!length || *length <= 0.0) {
-                        return Error(
-                            {"hold length \"", a[1], "\" is not a time in seconds > 0 such as 0.3s"});
-                    }
-                    up.time = at.key + *length;
-                } else {
-                    if (LooksLikeSeconds(a[1])) {
-                        return Error(
-                            {"hold length \"", a[1], "\" is in seconds but this script counts frames"});
-                    }
-                    const auto n = ParseInt(a[1]);
-                    if (!n || *n < 1) return Error({"hold length \"", a[1], "\" is not a whole number >= 1"});
-                    if (*n > std::numeric_limits<int>::max() - at.frame)
-                        return Error({"hold length is too large"});
-                    up.frame = at.frame + *n;
-                }
+                if (!(error = Length(at, "hold", a[1], up)).empty()) return error;
             } else if (!at.seconds) {
                 up.frame = at.frame + 1;
             }
@@ -247,6 +253,13 @@ private:
             e.kind = verb == "mouse" ? Kind::Mouse : Kind::Look;
             if (!(error = Number(a[0], e.value.x)).empty()) return error;
             if (!(error = Number(a[1], e.value.y)).empty()) return error;
+            if (a.size() == 3) {
+                Event end = e;
+                if (!(error = Length(at, "look", a[2], end)).empty()) return error;
+                e.kind = Kind::SteadyLook;
+                e.endFrame = end.frame;
+                e.endTime = end.time;
+            }
         } else if (verb == "wheel") {
             e.kind = Kind::Wheel;
             if (!(error = Number(a[0], e.value.x)).empty()) return error;

@@ -92,6 +92,9 @@ void ScriptedInputDevice::Apply(const Event& e) {
     case Kind::Look:
         MoveMouse(e.value.x, e.value.y);
         break;
+    case Kind::SteadyLook:
+        steady_.push_back({e.value, e.endFrame, e.endTime, false});
+        break;
     case Kind::Wheel:
         Scroll(e.value.x);
         break;
@@ -132,6 +135,14 @@ void ScriptedInputDevice::Poll(RawInputState& state) {
             deferred_.set(k);
         else
             Apply(e);
+    }
+    std::erase_if(steady_, [&](const Steady& s) {
+        const bool over = s.endTime >= 0.0 ? s.endTime <= clock_ + kTimeSlack : s.endFrame <= frame_;
+        return over && s.given;
+    });
+    for (Steady& s : steady_) {
+        mouseDelta_ += s.delta;
+        s.given = true;
     }
 
     state.keysHeld = held_;
@@ -175,6 +186,8 @@ std::string ScriptedInputDevice::LoadScriptText(std::string_view text, std::stri
         return error;
     }
     events_ = std::move(events);
+    steady_.clear();
+    steady_.reserve(8);
     next_ = 0;
     frame_ = 0;
     clock_ = 0.0;

@@ -23,6 +23,10 @@
 //                         least one poll
 //   mouse X Y             the cursor is at (X, Y) from this poll on; no mouse delta
 //   look DX DY            mouse motion in this poll (adds up within a poll); the cursor stays put
+//   look DX DY LENGTH     a steady look: the same motion in every poll for LENGTH (at least one poll).
+//                         The camera turns by mouse motion times the frame time, so a steady look
+//                         turns it alike at any frame rate where a single look turns it less the
+//                         higher the rate.
 //   wheel N               N wheel notches in this poll, +N = away from the user
 //   gamepad AXIS VALUE    the axis holds VALUE from this poll on (sticks -1..1, triggers 0..1)
 //   touch_down ID X Y     finger ID (>= 0) touches at (X, Y)
@@ -54,12 +58,26 @@ class ScriptedInputDevice : public InputDevice {
 public:
     /// One played action; the script's verbs become these (tap and hold become a press and a release).
     struct Event {
-        enum class Kind { Press, Release, Mouse, Look, Wheel, Gamepad, TouchDown, TouchMove, TouchUp, Quit };
+        enum class Kind {
+            Press,
+            Release,
+            Mouse,
+            Look,
+            SteadyLook,
+            Wheel,
+            Gamepad,
+            TouchDown,
+            TouchMove,
+            TouchUp,
+            Quit
+        };
         int frame = 0;      ///< poll number; used when `time` < 0
         double time = -1.0; ///< seconds after loading; -1 = stamped by `frame`
         /// A release that waits for the poll after its key's press when both fall in one poll (the
         /// release of a tap or hold in a script of seconds).
         bool afterPress = false;
+        int endFrame = 0;      ///< SteadyLook: first poll without the motion (frame scripts)
+        double endTime = -1.0; ///< SteadyLook: first time without the motion (scripts in seconds)
         Kind kind = Kind::Press;
         KeyCode key = KeyCode::A;
         GamepadAxis axis = GamepadAxis::LeftX;
@@ -118,6 +136,13 @@ private:
     double clock_ = 0.0;   ///< seconds of the frames polled since loading
     float frameDt_ = 0.0f; ///< the frame the next Poll starts
     KeySet deferred_;      ///< releases held back to the next poll (see Event::afterPress)
+    struct Steady {
+        glm::vec2 delta;
+        int endFrame;
+        double endTime;
+        bool given;
+    };
+    std::vector<Steady> steady_; ///< steady looks in progress
 
     KeySet held_;
     KeySet pressed_;

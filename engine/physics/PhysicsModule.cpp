@@ -47,22 +47,28 @@ PhysicsModule::PhysicsModule(Engine& engine) : PhysicsModule(&engine, WorldSetti
 PhysicsModule::PhysicsModule(Engine& engine, const WorldSettings& settings)
     : PhysicsModule(&engine, settings) {}
 
-PhysicsModule::PhysicsModule(Engine* engine, const WorldSettings& settings)
-    : engine_(engine), world_(std::make_unique<PhysicsWorld>(settings)),
-      events_(std::make_unique<Events>(*this)) {
-    previous_ = g_current;
-    g_current = this;
-    world_->SetContactListener(events_.get());
-    if (!engine) return; // a bare world (tools): nothing to adopt or load
-    if (engine->settings().loadProjectSettings) {
-        const auto path = ContentRoot() / "physics.json";
+PhysicsModule::PhysicsModule(Engine* engine, const WorldSettings& settings) : engine_(engine) {
+    // content/physics.json holds the designer's simulation settings and the collision matrix.
+    std::string project;
+    std::string path;
+    if (engine && engine->settings().loadProjectSettings) {
+        path = (ContentRoot() / "physics.json").string();
         std::ifstream in(path, std::ios::binary);
         if (in) {
             std::ostringstream text;
             text << in.rdbuf();
-            LoadCollisionMatrix(text.str(), path.string());
+            project = text.str();
         }
     }
+    WorldSettings chosen = settings;
+    if (!project.empty()) LoadSimulationSettings(project, path, chosen);
+    world_ = std::make_unique<PhysicsWorld>(chosen);
+    events_ = std::make_unique<Events>(*this);
+    previous_ = g_current;
+    g_current = this;
+    world_->SetContactListener(events_.get());
+    if (!engine) return; // a bare world (tools): nothing to adopt or load
+    if (!project.empty()) LoadCollisionMatrix(project, path);
     AdoptExisting(*engine);
 }
 

@@ -33,12 +33,8 @@ void DestructibleObject::OnCollisionEnter(const Collision& collision) {
     if (IsBullet(collision.gameObject())) _DestroyObject();
     // Independent of the tag: a bullet fast enough starts a second (idle) routine. The striking
     // speed is the other body's velocity before the contact step (after it, the hit has already
-    // slowed it): the relative velocity plus this object's own, zero when it has no body.
-    if (collision.rigidbody) {
-        Vector3 own(0, 0, 0);
-        if (const Rigidbody* body = GetComponent<Rigidbody>()) own = body->velocity();
-        if (Magnitude(collision.relativeVelocity + own) > kBreakSpeed) _DestroyObject();
-    }
+    // slowed it), whatever this object's own body does.
+    if (collision.rigidbody && Magnitude(collision.otherVelocity) > kBreakSpeed) _DestroyObject();
 }
 
 void DestructibleObject::OnCollisionStay(const Collision& collision) {

@@ -65,6 +65,9 @@ TEST(ScriptedInput, ParseErrorsNameTheLineAndTheProblemAndLoadNothing) {
         {"0s hold W 18", "1: hold length \"18\" is not a time in seconds > 0 such as 0.3s"},
         {"0s hold W 0s", "1: hold length \"0s\" is not a time in seconds > 0 such as 0.3s"},
         {"0 hold W 0.3s", "1: hold length \"0.3s\" is in seconds but this script counts frames"},
+        {"0 look 1 1 0.3s", "1: look length \"0.3s\" is in seconds but this script counts frames"},
+        {"0s look 1 1 2", "1: look length \"2\" is not a time in seconds > 0 such as 0.3s"},
+        {"0s look 1 1 1s 2", "1: \"look\" takes 2 or 3 argument(s) (look DX DY [LENGTH]), got 4"},
         {"0s touch_down 1 5 5\n1s touch_up 1\n1s touch_down 1 5 5",
          "3: finger 1 is still ending; put it down again after 1s"},
     };
@@ -126,7 +129,8 @@ TEST(ScriptedInput, ReplayPressesJumpOnTheScriptedFrame) {
 }
 
 // A script in seconds: each stamp plays at the first frame whose start has reached it, whatever the
-// frame rate; taps and short holds are down for exactly one frame.
+// frame rate; taps and short holds are down for exactly one frame; a steady look's motion times the
+// frame time adds up to the same at every rate.
 TEST(ScriptedInput, SecondsPlayAtTheSameTimeAtEveryFrameRate) {
     struct Rate {
         float dt;
@@ -141,11 +145,12 @@ TEST(ScriptedInput, SecondsPlayAtTheSameTimeAtEveryFrameRate) {
     for (const Rate& r : rates) {
         InputTestWorld w;
         ASSERT_EQ(w.device.LoadScriptText("0.5s hold W 1s\n0.75s tap Space\n0.75s hold E 0.001s\n"
-                                          "1.01s look 5 0\n2s quit\n",
+                                          "1.01s look 5 0\n1.2s look 0 4 0.5s\n2s quit\n",
                                           "walk.txt"),
                   "");
         ASSERT_TRUE(w.device.timed());
         int walkDown = -1, walkUp = -1, jumpDown = -1, jumpUp = -1, eDown = -1, eUp = -1, look = -1;
+        double steady = 0.0;
         int frame = 0;
         for (; frame < 1000 && !w.input.quitRequested(); ++frame) {
             w.Frame(r.dt);
@@ -159,6 +164,7 @@ TEST(ScriptedInput, SecondsPlayAtTheSameTimeAtEveryFrameRate) {
                 EXPECT_EQ(frame, jumpDown) << r.dt;
             }
             if (w.input.mouseDelta().x != 0.0f) look = frame;
+            steady += w.input.mouseDelta().y * r.dt;
         }
         SCOPED_TRACE(r.dt);
         EXPECT_EQ(walkDown, r.walkUp - static_cast<int>(std::lround(1.0 / r.dt)));
@@ -168,6 +174,7 @@ TEST(ScriptedInput, SecondsPlayAtTheSameTimeAtEveryFrameRate) {
         EXPECT_EQ(eDown, r.jump);
         EXPECT_EQ(eUp, r.jump + 1) << "a hold shorter than a frame still lasts one frame";
         EXPECT_EQ(look, r.pointer);
+        EXPECT_NEAR(steady, 2.0, 1e-3);
         EXPECT_EQ(frame - 1, static_cast<int>(std::ceil(2.0 / r.dt - 1e-4)))
             << "quit on the first frame from 2s";
         EXPECT_TRUE(w.device.finished());

@@ -89,6 +89,45 @@ TEST_F(DestructionTest, BulletsAndFastBodiesBreakTheCrateSlowBodiesDoNot) {
     EXPECT_EQ(pieces.size(), 16u);
 }
 
+TEST_F(DestructionTest, ACrateWithItsOwnBodyJudgesTheStrikersSpeedNotTheClosingSpeed) {
+    struct Case {
+        const char* name;
+        float crateMass, crateSpeed; ///< kg, m/s along +X (towards the box)
+        float boxMass, boxSpeed;     ///< kg, m/s along -X (towards the crate)
+        bool breaks;
+    };
+    const Case cases[] = {
+        {"a resting crate, a box at 4.5 m/s", 20, 0, 20, 4.5f, false},
+        {"two boxes closing at 3 + 3 m/s", 20, 3, 20, 3, false},
+        {"a heavy resting crate, a box at 5.5 m/s", 400, 0, 20, 5.5f, true},
+        {"a crate fleeing at 3 m/s, a box chasing at 8 m/s", 20, -3, 20, 8, true},
+    };
+    std::vector<Ref<GameObject>> crates;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const Vector3 at = kCratePosition + Vector3(0, 5, 20.0f * static_cast<float>(i));
+        DestructibleObject& crate = SpawnCrate(at);
+        auto& body = crate.gameObject().AddComponent<Rigidbody>();
+        body.useGravity = false;
+        body.mass = c.crateMass;
+        body.SetVelocity(Vector3(c.crateSpeed, 0, 0));
+        crates.emplace_back(&crate.gameObject());
+
+        GameObject& box = game.world().CreateGameObject("Box");
+        box.transform().SetPosition(at + Vector3(1.2f, 0, 0));
+        box.AddComponent<BoxCollider>().SetSize(Vector3(0.3f));
+        auto& boxBody = box.AddComponent<Rigidbody>();
+        boxBody.useGravity = false;
+        boxBody.mass = c.boxMass;
+        boxBody.SetVelocity(Vector3(-c.boxSpeed, 0, 0));
+    }
+    game.Tick(30);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(!crates[i], cases[i].breaks);
+    }
+}
+
 TEST_F(DestructionTest, WithoutATemplateEveryHitWarnsAndTheCrateStays) {
     LogCapture log;
     game.SpawnCamera();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/input/ScriptedInput.h"
@@ -221,6 +222,22 @@ TEST_F(PixelQualityScaleTest, OneMissingKeyRewritesBothAndQuotientsTruncate) {
     EXPECT_EQ(Screen::width(), 830);   // 830.77
     EXPECT_EQ(Screen::height(), 1661); // 1661.54
     EXPECT_TRUE(log.Contains("Resolution: Width: 830Height: 1661"));
+}
+
+TEST_F(PixelQualityScaleTest, ADivisorOfZeroOrLessIsRefusedOnceAndTheNativeSizeKept) {
+    for (const float quality : {0.0f, -2.0f, NAN, INFINITY}) {
+        SCOPED_TRACE(quality);
+        LogCapture errors;
+        PixelQualityScale& scale = Start(1280, 720, quality);
+        EXPECT_EQ(scale.ResolutionQuality, 1.0f);
+        EXPECT_EQ(Screen::width(), 1280);
+        EXPECT_EQ(Screen::height(), 720);
+        EXPECT_EQ(errors.Count("ResolutionQuality", LogLevel::Error), 1);
+        EXPECT_EQ(errors.Count("PixelQualityScale on 'Pixel Quality'", LogLevel::Error), 1);
+    }
+    // A tiny positive divisor is allowed; its huge quotient is cut to the largest size, not undefined.
+    Start(1280, 720, 1e-30f);
+    EXPECT_EQ(Screen::width(), 16384);
 }
 
 } // namespace
