@@ -45,6 +45,8 @@ struct ValueOps {
     /// Points references that target the cloned tree at the clone.
     void (*remap)(void* value, const RemapTable& table) = nullptr;
     void (*write)(const void* value, nlohmann::json& out) = nullptr;
+    /// The names of an enumeration (VORN_ENUM), for a choice list in the editor; null for other types.
+    const std::vector<std::string>* choices = nullptr;
 };
 
 /// A group title shown above the field it precedes.

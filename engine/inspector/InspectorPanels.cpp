@@ -99,7 +99,7 @@ void Inspector::DrawFrameGraph() {
     char overlay[64];
     std::snprintf(overlay, sizeof overlay, "avg %.1f ms  max %.1f ms", sum / frameTimes_.size(), worst);
     ImGui::PlotLines("##frames", frameTimes_.data(), static_cast<int>(frameTimes_.size()), frameTimeHead_,
-                     overlay, 0.0f, std::max(33.4f, worst), ImVec2(-1, 60));
+                     overlay, 0.0f, std::max(33.4f, worst), ImVec2(ImGui::GetContentRegionAvail().x, 60));
 }
 
 void Inspector::DrawTree() {
@@ -274,8 +274,17 @@ void Inspector::DrawComponent(Component& component, int index) {
                     out.push_back(v[i]);
                 submit(field, out, key);
             }
+        } else if (field->ops->choices && value.is_string()) {
+            const std::vector<std::string>& choices = *field->ops->choices;
+            const std::string current = value.get<std::string>();
+            if (ImGui::BeginCombo(label.c_str(), current.c_str())) {
+                for (const std::string& choice : choices)
+                    if (ImGui::Selectable(choice.c_str(), choice == current) && choice != current)
+                        submit(field, choice, key);
+                ImGui::EndCombo();
+            }
         } else {
-            // Everything else (choices, masks, references, lists, records) is edited as its level JSON.
+            // Everything else (masks, references, lists, records) is edited as its level JSON.
             std::string text = value.dump();
             if (ImGui::InputText(label.c_str(), &text, ImGuiInputTextFlags_EnterReturnsTrue)) {
                 Ref<Component> t = target;

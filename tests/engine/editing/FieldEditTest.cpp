@@ -53,6 +53,11 @@ TEST(FieldEdit, DecorationsDescribeTheFieldTheyPrecede) {
     EXPECT_EQ(field("Extra").readOnlyRule.ConditionPropertyName, "Flag");
     EXPECT_TRUE(field("Extra").readOnlyRule.Inverse);
     EXPECT_FALSE(field("Extra").readOnlyRule.DisableOnFalse);
+    // Choices come with enumerations only.
+    const FieldInfo* mode = type->FindField("Mode");
+    ASSERT_NE(mode->ops->choices, nullptr);
+    EXPECT_EQ(*mode->ops->choices, (std::vector<std::string>{"Slow", "Fast"}));
+    EXPECT_EQ(type->FindField("Speed")->ops->choices, nullptr);
 }
 
 TEST(FieldEdit, AnEditSetsWhatTheLoaderSets) {
