@@ -63,6 +63,15 @@ void Inspector::ProcessEvent(const SDL_Event& event) {
             break;
         }
     }
+    // The pointer position comes from the events themselves (the backend asks SDL for the pointer only
+    // while the window has the keyboard focus), so scripted and unfocused input hover the same way.
+    if (event.type == SDL_MOUSEMOTION) {
+        mouseX_ = static_cast<float>(event.motion.x);
+        mouseY_ = static_cast<float>(event.motion.y);
+        mouseInWindow_ = true;
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        mouseInWindow_ = false;
+    }
     if (open) ImGui_ImplSDL2_ProcessEvent(&event);
 }
 
@@ -109,6 +118,7 @@ void Inspector::Draw() {
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (mouseInWindow_) ImGui::GetIO().MousePos = ImVec2(mouseX_, mouseY_);
     ImGui::NewFrame();
     if (physicsDebug) DrawPhysics();
     if (open) DrawPanels();

@@ -82,6 +82,8 @@ private:
     std::vector<std::pair<std::string, std::string>> fieldErrors_;
     std::array<float, 240> frameTimes_{};
     int frameTimeHead_ = 0;
+    float mouseX_ = 0, mouseY_ = 0; ///< last pointer position from window events
+    bool mouseInWindow_ = false;
     bool capturing_ = false;
     bool captureStarted_ = false;
     bool initialised_ = false;

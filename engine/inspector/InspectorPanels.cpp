@@ -92,12 +92,15 @@ void Inspector::DrawPanels() {
 
 void Inspector::DrawFrameGraph() {
     float worst = 0.0f, sum = 0.0f;
+    int measured = 0;
     for (float ms : frameTimes_) {
         worst = std::max(worst, ms);
         sum += ms;
+        measured += ms > 0.0f;
     }
     char overlay[64];
-    std::snprintf(overlay, sizeof overlay, "avg %.1f ms  max %.1f ms", sum / frameTimes_.size(), worst);
+    std::snprintf(overlay, sizeof overlay, "avg %.1f ms  max %.1f ms", measured ? sum / measured : 0.0f,
+                  worst);
     ImGui::PlotLines("##frames", frameTimes_.data(), static_cast<int>(frameTimes_.size()), frameTimeHead_,
                      overlay, 0.0f, std::max(33.4f, worst), ImVec2(ImGui::GetContentRegionAvail().x, 60));
 }
