@@ -19,12 +19,11 @@ void HotReload::Watch(const std::filesystem::path& path, Kind kind, std::vector<
     std::error_code ec;
     const auto time = std::filesystem::last_write_time(path, ec);
     if (ec) return;
+    // A file seen for the first time (a new template, the next level after a transition) is not an edit.
     auto [it, added] = seen_.try_emplace(path, time);
     if (!added && it->second != time) {
         it->second = time;
         if (changes) changes->push_back({kind, path});
-    } else if (added && changes) {
-        changes->push_back({kind, path});
     }
 }
 

@@ -90,6 +90,25 @@ TEST(HotReload, ATemplateIsCheckedBeforeTheLevelUsesIt) {
     EXPECT_EQ(t.engine.levels().GetTemplate("Box")->GetComponent<Tunable>()->Label, "new");
 }
 
+TEST(HotReload, AnotherLevelOrANewFileIsNotAnEdit) {
+    ReloadTest t;
+    t.content.Write("levels/build.json", R"({"levels": ["Test", "Next"]})");
+    t.content.Write("levels/Next.json", R"({"objects": [{"name": "Elsewhere"}]})");
+    t.engine.levels().LoadBuildOrder();
+    HotReload reload(t.engine);
+    ASSERT_FALSE(t.engine.levels().LoadLevel("Next")); // a level transition
+    t.content.Write("templates/Fresh.json", R"({"objects": [{"name": "Fresh"}]})");
+    EXPECT_EQ(reload.Check(), 0);
+    EXPECT_NE(t.world().Find("Elsewhere"), nullptr);
+    t.world().CreateGameObject("Spawned");
+    EXPECT_EQ(reload.Check(), 0);
+    EXPECT_NE(t.world().Find("Spawned"), nullptr) << "the new level was restarted";
+    // Its file is watched from now on.
+    t.content.Write("levels/Next.json", R"({"objects": [{"name": "Edited"}]})", 2);
+    EXPECT_EQ(reload.Check(), 1);
+    EXPECT_NE(t.world().Find("Edited"), nullptr);
+}
+
 TEST(HotReload, TheInputTableIsSwappedOnlyForAGoodFile) {
     ReloadTest t;
     HotReload reload(t.engine);

@@ -7,6 +7,10 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "engine/editing/HotReload.h"
 #include "engine/inspector/Inspector.h"
 #include "engine/render/RenderModule.h"
@@ -14,6 +18,14 @@
 
 namespace vorn {
 namespace {
+
+class Dial : public Behaviour {
+public:
+    bool On = false;
+    float Level = 2; ///< 0..10
+};
+VORN_COMPONENT(Dial, VORN_HEADER("Dial Settings"), VORN_FIELD(On), VORN_UNIT("V"), VORN_RANGE(0, 10),
+               VORN_FIELD(Level));
 
 class InspectorWindow : public ::testing::Test {
 protected:
@@ -80,6 +92,14 @@ protected:
         SDL_PushEvent(&e);
         Frames(3);
     }
+    void Click(int x, int y) {
+        PointAt(x, y);
+        SDL_Event down = Mouse(SDL_MOUSEBUTTONDOWN, x, y), up = Mouse(SDL_MOUSEBUTTONUP, x, y);
+        SDL_PushEvent(&down);
+        Frames(1);
+        SDL_PushEvent(&up);
+        Frames(2);
+    }
     static vorn::testing::XvfbServer* server_;
     static std::string whyNot_;
     std::unique_ptr<Engine> engine_;
@@ -119,22 +139,46 @@ TEST_F(InspectorWindow, ThePauseBoxAndTheStepButtonWork) {
     inspector_->open = true;
     // The first row of the panel: "Pause" then "Step" (only enabled while paused).
     const int rowY = 47, pauseX = 27, stepX = 100;
-    auto click = [&](int x, int y) {
-        PointAt(x, y);
-        SDL_Event down = Mouse(SDL_MOUSEBUTTONDOWN, x, y), up = Mouse(SDL_MOUSEBUTTONUP, x, y);
-        SDL_PushEvent(&down);
-        Frames(1);
-        SDL_PushEvent(&up);
-        Frames(2);
-    };
-    click(stepX, rowY);
+    Click(stepX, rowY);
     EXPECT_EQ(inspector_->stepFrames, 0) << "Step is for a paused game";
-    click(pauseX, rowY);
+    Click(pauseX, rowY);
     EXPECT_TRUE(inspector_->paused);
-    click(stepX, rowY);
+    Click(stepX, rowY);
     EXPECT_EQ(inspector_->stepFrames, 1);
-    click(pauseX, rowY);
+    Click(pauseX, rowY);
     EXPECT_FALSE(inspector_->paused);
+}
+
+TEST_F(InspectorWindow, ADesignerTicksAFieldAndSavesTheObjectToItsLevel) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("vorn-inspector-" + std::to_string(::getpid()));
+    fs::create_directories(root / "levels");
+    std::ofstream(root / "levels" / "build.json") << R"({"levels": ["Test"]})";
+    const std::string level =
+        "{\n  \"objects\": [\n    {\"name\": \"Knob\", \"components\": [{\"type\": \"Dial\"}]}\n  ]\n}\n";
+    std::ofstream(root / "levels" / "Test.json") << level;
+    engine_->levels().SetContentRoot(root);
+    ASSERT_FALSE(engine_->levels().LoadLevel("Test"));
+    reload_->Acknowledge();
+    inspector_->open = true;
+    GameObject* knob = engine_->world().Find("Knob");
+    inspector_->Select(knob);
+    Frames(3);
+    // The object panel (right): the "On" box under the "Dial Settings" header, the Level slider below
+    // it, the save button at the top.
+    Click(359, 184);
+    EXPECT_TRUE(knob->GetComponent<Dial>()->On);
+    Click(500, 207);
+    EXPECT_GT(knob->GetComponent<Dial>()->Level, 6.0f);
+    EXPECT_LE(knob->GetComponent<Dial>()->Level, 10.0f);
+    Click(415, 87);
+    std::stringstream saved;
+    saved << std::ifstream(root / "levels" / "Test.json").rdbuf();
+    EXPECT_NE(saved.str().find(R"({"type": "Dial", "On": true, "Level": )"), std::string::npos)
+        << saved.str();
+    // The inspector's own save is not an edit for the reload watcher to act on.
+    EXPECT_EQ(reload_->Check(), 0);
+    fs::remove_all(root);
 }
 
 } // namespace
