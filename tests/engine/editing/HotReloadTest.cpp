@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EditingFixture.h"
+#include "engine/animation/AnimationModule.h"
 #include "engine/editing/HotReload.h"
 #include "engine/platform/Log.h"
 
@@ -107,6 +108,41 @@ TEST(HotReload, AnotherLevelOrANewFileIsNotAnEdit) {
     t.content.Write("levels/Next.json", R"({"objects": [{"name": "Edited"}]})", 2);
     EXPECT_EQ(reload.Check(), 1);
     EXPECT_NE(t.world().Find("Edited"), nullptr);
+}
+
+std::string Controller(const char* state) {
+    return std::string(R"({"parameters": [], "clips": {"swing": {"length": 0.5, "loop": true,
+        "bones": {"Spine": [[0, 0, 0, 0], [0.5, 0, 0, 0]]}}},
+        "layers": [{"name": "Base", "defaultState": ")") +
+           state + R"(", "states": [{"name": ")" + state + R"(", "clip": "swing"}]}]})";
+}
+
+TEST(HotReload, AControllerIsCheckedBeforeTheCachedOneIsDropped) {
+    ReloadTest t;
+    // Animators find controllers under the process's content root.
+    struct ContentDir {
+        explicit ContentDir(const std::filesystem::path& p) { setenv("VORN_CONTENT_DIR", p.c_str(), 1); }
+        ~ContentDir() {
+            unsetenv("VORN_CONTENT_DIR");
+            AnimationModule::ClearControllerCache();
+        }
+    } dir(t.content.root());
+    t.content.Write("anim/Swing.json", Controller("A"));
+    AnimationModule::ClearControllerCache();
+    auto first = AnimationModule::LoadController("Swing");
+    ASSERT_NE(first, nullptr);
+    HotReload reload(t.engine);
+
+    t.content.Write("anim/Swing.json", R"({"layers": [{"name": "Base", "defaultState": "Nowhere"}]})", 2);
+    EXPECT_EQ(reload.Check(), 0);
+    EXPECT_NE(reload.lastError().find("Swing.json"), std::string::npos) << reload.lastError();
+    EXPECT_EQ(AnimationModule::LoadController("Swing"), first) << "the good controller stays";
+
+    t.content.Write("anim/Swing.json", Controller("B"), 4);
+    EXPECT_EQ(reload.Check(), 1);
+    auto second = AnimationModule::LoadController("Swing");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
 }
 
 TEST(HotReload, TheInputTableIsSwappedOnlyForAGoodFile) {
