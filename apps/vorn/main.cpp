@@ -37,6 +37,12 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(64, 16384));
     app.add_flag("--fullscreen", window.fullscreen, "start in full screen (F11 toggles)");
     app.add_option("--fps", window.targetFrameRate, "frame-rate limit when vsync is off (-1 = none)");
+    app.add_flag("--inspector", window.inspector, "start with the inspector open (window; F1 toggles it)");
+    app.add_option("--inspect", window.inspect, "object path shown in the inspector at the start (window)");
+    app.add_flag("--physics-debug", window.physicsDebug,
+                 "start with the physics lines on (window; F3 toggles)");
+    app.add_flag("--watch", window.watch,
+                 "reload a level, template, controller or input file when it changes");
     bool noVsync = false;
     app.add_flag("--no-vsync", noVsync, "do not wait for the display's refresh");
     vorn::MonkeyOptions monkey;
