@@ -287,6 +287,16 @@ void World::DestroyImmediate(Component& component) {
         }
 }
 
+bool World::DestructionPending(const Component& component) const {
+    if (deferred_.empty()) return false;
+    for (const ObjectId id : deferred_) {
+        if (id == component.id()) return true;
+        for (const Transform* t = &component.transform(); t; t = t->parent())
+            if (t->gameObject().id() == id) return true;
+    }
+    return false;
+}
+
 void World::DestroyDeferred() {
     // Index loop: OnDestroy hooks may destroy more (now at once, the scope has ended).
     for (size_t i = 0; i < deferred_.size(); ++i) {
