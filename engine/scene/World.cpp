@@ -36,8 +36,7 @@ GameObject& World::CreateGameObject(std::string name, Transform* parent) {
 void World::OnComponentAttached(Component& component) {
     GameObject& go = component.gameObject();
     if (go.isTemplate_) return;
-    if (auto* b = dynamic_cast<Behaviour*>(&component); b && b->receivesFrameHooks())
-        behaviours_.push_back(b);
+    if (auto* b = dynamic_cast<Behaviour*>(&component); b && b->receivesFrameHooks()) behaviours_.push_back(b);
     // A component added to a live object wakes at once, as the object's others did.
     if (go.woken_ && go.activeInHierarchy()) {
         component.awoken_ = true;
