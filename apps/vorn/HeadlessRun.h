@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "apps/vorn/RecordAndReplay.h"
+
 namespace vorn {
 class Engine;
 
@@ -15,6 +17,7 @@ struct HeadlessOptions {
     std::string inputScript; ///< optional scripted input file
     int width = 1280;        ///< pixels: the screen and display size that stand in for a window
     int height = 720;
+    ToolOptions tools;       ///< record, replay (its level and frame times replace the above), report
     /// Called after every frame with the frame number (1 = after the first tick); tests watch the
     /// game through it.
     std::function<void(Engine&, int frame)> onFrame;

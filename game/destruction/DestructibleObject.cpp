@@ -62,15 +62,14 @@ void DestructibleObject::Break() {
     } else {
         Log::Warning("There is no 'Fractured Object' linked in " + gameObject().name);
     }
-    if (DoSlowmotionWhenDestroy) {
-        if (auto* cam = world.FindObjectOfType<CamPivotController>())
-            cam->DoSlowMotion(kSlowMotionTimescale, kSlowMotionDuration);
-    }
-    if (DoSlowmotionWhenPlayerIsJumping) {
-        auto* player = world.FindObjectOfType<ThirdPersonController>();
-        auto* cam = world.FindObjectOfType<CamPivotController>();
-        if (player && player->IsJumping && cam) cam->DoSlowMotion(kSlowMotionTimescale, kSlowMotionDuration);
-    }
+    // A scene without the orbit camera or the character is a content error: Require raises the
+    // missing-reference error (logged with this component and object) after the break is done.
+    if (DoSlowmotionWhenDestroy)
+        Require(world.FindObjectOfType<CamPivotController>())
+            .DoSlowMotion(kSlowMotionTimescale, kSlowMotionDuration);
+    if (DoSlowmotionWhenPlayerIsJumping && Require(world.FindObjectOfType<ThirdPersonController>()).IsJumping)
+        Require(world.FindObjectOfType<CamPivotController>())
+            .DoSlowMotion(kSlowMotionTimescale, kSlowMotionDuration);
 }
 
 void AddForceAndAngularVelocity::Start() {

@@ -140,6 +140,55 @@ TEST_F(DestructionTest, WithoutATemplateEveryHitWarnsAndTheCrateStays) {
     EXPECT_GE(log.Count("There is no 'Fractured Object' linked in DestructibleCrate", LogLevel::Warning), 1);
 }
 
+TEST(Destruction, ASlowMotionWithoutItsCameraOrCharacterIsAMissingReferenceAfterTheBreak) {
+    struct Case {
+        bool camera, player, onDestroy, onJump;
+        int errors;
+    };
+    const Case cases[] = {
+        {false, true, true, false, 1}, // no orbit camera to slow down
+        {true, false, false, true, 1}, // no character to ask whether it jumps
+        {false, true, false, true, 0}, // a character on the ground: the camera is never needed
+        {true, true, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "camera " << c.camera << " player " << c.player << " on destroy "
+                                          << c.onDestroy << " on jump " << c.onJump);
+        Time::SetTimeScale(1);
+        GameWorld game;
+        if (c.camera) game.SpawnCamera();
+        if (c.player) {
+            game.Ground();
+            game.SpawnPlayer(Vector3(0, 0, -6));
+        }
+        GameObject* crate = game.engine.levels().GetTemplate("DestructibleCrate");
+        ASSERT_NE(crate, nullptr);
+        auto& object = *game.world()
+                            .Instantiate(*crate, kCratePosition + Vector3(0, 1, 0), QuaternionIdentity())
+                            .GetComponent<DestructibleObject>();
+        object.DoSlowmotionWhenDestroy = c.onDestroy;
+        object.DoSlowmotionWhenPlayerIsJumping = c.onJump;
+        game.Tick(2);
+        LogCapture log;
+        GameObject& ball = game.world().CreateGameObject("Ball");
+        ball.transform().SetPosition(kCratePosition + Vector3(-0.75f, 1, 0));
+        ball.tag = "Bullet";
+        ball.AddComponent<SphereCollider>().SetRadius(0.1f);
+        auto& body = ball.AddComponent<Rigidbody>();
+        body.useGravity = false;
+        body.mass = 0.05f;
+        body.SetVelocity(Vector3(3, 0, 0));
+        const Ref<DestructibleObject> intact(object);
+        game.Tick(30);
+        EXPECT_FALSE(intact) << "broken before the error";
+        std::vector<AddForceAndAngularVelocity*> pieces;
+        game.world().FindObjectsOfType<AddForceAndAngularVelocity>(pieces);
+        EXPECT_EQ(pieces.size(), 8u);
+        EXPECT_EQ(log.Count("missing reference in DestructibleObject", LogLevel::Error), c.errors);
+        Time::SetTimeScale(1);
+    }
+}
+
 TEST_F(DestructionTest, ForceIsAnImpulseInBodyAxesAndSpinIsSetInWorldAxes) {
     GameObject& o = game.world().CreateGameObject("Piece");
     o.SetActive(false); // the body takes its mass when it wakes
