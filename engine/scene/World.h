@@ -7,7 +7,8 @@
 //   memory is reclaimed at the end of the frame, so a behaviour may destroy its own object.
 //   `Destroy` does the same at the end of the frame, `Destroy(obj, seconds)` after scaled seconds.
 //   While a DeferDestruction scope is held (contact delivery), `DestroyImmediate` takes effect when
-//   the outermost scope ends, so every receiver of an event already gathered still hears it.
+//   the outermost scope ends: what was destroyed hears nothing more (DestructionPending), but stays
+//   in place, so everything else still hears every event already gathered, about it too.
 // - Templates are dormant object trees (never updated, never found by queries) that
 //   `Instantiate` copies; references inside the copied tree are remapped into the copy.
 // - Spawn pools: a copy of a template that is destroyed keeps its memory, and the next `Instantiate`
@@ -78,6 +79,9 @@ public:
     void DestroyImmediate(Component& component);
     /// Destroys every scene object now (templates stay).
     void Clear();
+    /// True when `component`, its object or an ancestor of it was destroyed while a DeferDestruction
+    /// scope holds its destruction back: it is to get no more hooks.
+    bool DestructionPending(const Component& component) const;
     /// Holds back DestroyImmediate until the outermost scope ends; then the held objects and
     /// components (those still alive) are destroyed in the order asked.
     class DeferDestruction {
