@@ -30,6 +30,7 @@
 #include "game/character/ThirdPersonController.h"
 #include "game/destruction/DestructibleObject.h"
 #include "game/vehicles/Vehicle.h"
+#include "game/weapons/Bullet.h"
 #include "game/weapons/Weapon.h"
 
 namespace vorn {
@@ -80,6 +81,8 @@ struct Hub {
             for (Vehicle* v : vehicles)
                 if (v->TypeOfVehicle == VehicleType::Car) car = v;
             if (!ragdoll || !car) throw std::runtime_error("bench_hub: no ragdoll or no car");
+            carStart = car->transform().position();
+            carRotation = car->transform().rotation();
         }
         for (int i = 0; i < 10; ++i)
             engine.Tick(kFrame);
@@ -114,11 +117,16 @@ struct Hub {
             device.SetGamepadAxis(GamepadAxis::LeftX, 0.5f);
             device.SetGamepadAxis(GamepadAxis::LeftY, 1.0f);
             device.MoveMouse(1.5f, 0);
+            car->IsOn = true; // driven by the same stick as the player, as if someone sat in it
             if (phase == 0) {
                 player->transform().SetPosition(start); // stay on the course
-                device.Press(KeyCode::Mouse0);          // fire while the rifle is ready
-                device.Press(KeyCode::LeftShift);       // run
-                car->IsOn = true;
+                car->transform().SetPositionAndRotation(carStart, carRotation);
+                if (auto* body = car->GetComponent<Rigidbody>()) {
+                    body->SetVelocity(Vector3(0));
+                    body->SetAngularVelocity(Vector3(0));
+                }
+                device.Press(KeyCode::Mouse0);    // fire while the rifle is ready
+                device.Press(KeyCode::LeftShift); // run
                 ragdoll->State = RagdollState::Ragdolled;
                 GameObject& box = engine.world().Instantiate(*crate, CrateSpot() + Vector3(0, 0, 1.5f),
                                                              QuaternionIdentity());
@@ -152,6 +160,8 @@ struct Hub {
     GameObject* casing = nullptr;
     GameObject* crate = nullptr;
     Vector3 start{0, 0, 0};
+    Vector3 carStart{0, 0, 0};
+    Quaternion carRotation{1, 0, 0, 0};
     long long frame = 0;
 };
 
@@ -173,6 +183,18 @@ void BM_HubFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = double(allocations) / double(frames);
     state.counters["physics_step_us"] = 1e6 * hub.clock.seconds / double(frames);
     state.counters["without_physics_us"] = 1e6 * (total - hub.clock.seconds) / double(frames);
+    if (hub.busy_) { // what was going on, at the end of the window
+        std::vector<Bullet*> bullets;
+        hub.engine.world().FindObjectsOfType(bullets);
+        std::vector<AddForceAndAngularVelocity*> pieces;
+        hub.engine.world().FindObjectsOfType(pieces);
+        state.counters["bullets_in_flight"] = static_cast<double>(bullets.size());
+        state.counters["fragments"] = static_cast<double>(pieces.size());
+        const Rigidbody* carBody = hub.car->GetComponent<Rigidbody>();
+        state.counters["car_moved_m"] = Distance(hub.car->transform().position(), hub.carStart);
+        state.counters["car_speed_mps"] = carBody ? carBody->speed() : 0;
+        state.counters["player_speed_mps"] = hub.player->GetComponent<Rigidbody>()->speed();
+    }
     state.counters["objects_change"] =
         static_cast<double>(hub.engine.world().objectCount()) - static_cast<double>(objectsBefore);
 }
