@@ -190,6 +190,9 @@ void BM_HubFrame(benchmark::State& state) {
         hub.engine.world().FindObjectsOfType(pieces);
         state.counters["bullets_in_flight"] = static_cast<double>(bullets.size());
         state.counters["fragments"] = static_cast<double>(pieces.size());
+        std::vector<DestructibleObject*> crates;
+        hub.engine.world().FindObjectsOfType(crates);
+        state.counters["crates"] = static_cast<double>(crates.size());
         const Rigidbody* carBody = hub.car->GetComponent<Rigidbody>();
         state.counters["car_moved_m"] = Distance(hub.car->transform().position(), hub.carStart);
         state.counters["car_speed_mps"] = carBody ? carBody->speed() : 0;
