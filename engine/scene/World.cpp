@@ -272,6 +272,10 @@ void World::KillTree(GameObject& object) {
 
 void World::DestroyImmediate(GameObject& object) {
     if (!object.IsAlive() || object.isTemplate_) return;
+    if (deferDepth_ > 0) {
+        deferred_.push_back(object.id());
+        return;
+    }
     KillTree(object);
     object.transform().DetachFromParent();
     needsCompaction_ = true;
@@ -284,6 +288,10 @@ void World::DestroyImmediate(Component& component) {
                    "' cannot be destroyed alone; destroy the object");
         return;
     }
+    if (deferDepth_ > 0) {
+        deferred_.push_back(component.id());
+        return;
+    }
     KillComponent(component);
     GameObject& go = component.gameObject();
     auto& list = go.components_;
@@ -293,6 +301,18 @@ void World::DestroyImmediate(Component& component) {
             list.erase(it);
             break;
         }
+}
+
+void World::DestroyDeferred() {
+    // Index loop: OnDestroy hooks may destroy more (now at once, the scope has ended).
+    for (size_t i = 0; i < deferred_.size(); ++i) {
+        Object* target = ObjectRegistry::Resolve(deferred_[i]);
+        if (auto* go = dynamic_cast<GameObject*>(target))
+            DestroyImmediate(*go);
+        else if (auto* c = dynamic_cast<Component*>(target))
+            DestroyImmediate(*c);
+    }
+    deferred_.clear();
 }
 
 void World::FlushDestruction(double now) {

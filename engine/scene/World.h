@@ -6,6 +6,8 @@
 // - Destroy: `DestroyImmediate` kills now (handles go dead, hooks stop, OnDisable/OnDestroy run);
 //   memory is reclaimed at the end of the frame, so a behaviour may destroy its own object.
 //   `Destroy` does the same at the end of the frame, `Destroy(obj, seconds)` after scaled seconds.
+//   While a DeferDestruction scope is held (contact delivery), `DestroyImmediate` takes effect when
+//   the outermost scope ends, so every receiver of an event already gathered still hears it.
 // - Templates are dormant object trees (never updated, never found by queries) that
 //   `Instantiate` copies; references inside the copied tree are remapped into the copy.
 // - Spawn pools: a copy of a template that is destroyed keeps its memory, and the next `Instantiate`
@@ -76,6 +78,20 @@ public:
     void DestroyImmediate(Component& component);
     /// Destroys every scene object now (templates stay).
     void Clear();
+    /// Holds back DestroyImmediate until the outermost scope ends; then the held objects and
+    /// components (those still alive) are destroyed in the order asked.
+    class DeferDestruction {
+    public:
+        explicit DeferDestruction(World& world) : world_(world) { ++world_.deferDepth_; }
+        ~DeferDestruction() {
+            if (--world_.deferDepth_ == 0) world_.DestroyDeferred();
+        }
+        DeferDestruction(const DeferDestruction&) = delete;
+        DeferDestruction& operator=(const DeferDestruction&) = delete;
+
+    private:
+        World& world_;
+    };
 
     // --- queries (active scene objects, creation order) ---
     GameObject* Find(std::string_view name) const;
@@ -150,6 +166,7 @@ private:
     void KillTree(GameObject& object);
     void KillComponent(Component& component);
     void Compact();
+    void DestroyDeferred();
     void RemapTree(GameObject& copy, const RemapTable& table);
     /// A copy of `source` (reused from its pool when it has one), remapped, not yet woken.
     GameObject& CopyOf(const GameObject& source);
@@ -196,6 +213,8 @@ private:
     int noWake_ = 0;
     size_t buildStart_ = 0;
     bool needsCompaction_ = false;
+    int deferDepth_ = 0;
+    std::vector<ObjectId> deferred_; ///< DestroyImmediate requests held by DeferDestruction
 
     std::vector<Pool> pools_;
     std::vector<std::unique_ptr<GameObject>> pooledOwners_; ///< every pooled object; see poolSlot_

@@ -60,7 +60,9 @@ TEST(BulletTunnelling, ASmallFastBulletNeverPassesAThinWall) {
             EXPECT_LT(farthest, kWallZ + kWallDepth / 2) << "never beyond the wall's far face";
             GameObject* impact = w.FindNamed("Impact");
             ASSERT_NE(impact, nullptr) << "the wall was hit";
-            if (!c.aimBehindTheWall) EXPECT_NEAR(impact->transform().position().z, kWallZ, 0.1f);
+            if (!c.aimBehindTheWall) {
+                EXPECT_NEAR(impact->transform().position().z, kWallZ, 0.1f);
+            }
         }
     }
 }
