@@ -1,6 +1,7 @@
 #include "apps/vorn/HeadlessRun.h"
 
 #include "apps/vorn/Modules.h"
+#include "apps/vorn/SettingsSaver.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,7 +48,11 @@ int RunHeadless(const HeadlessOptions& options, RunSummary& summary) {
     std::string level = options.level;
     if (tools.Prepare(level) != 0) return 2;
     Engine engine(EngineSettings{true, true});
-    AddGameModules(engine); // rendering off: the headless game draws nothing and spends nothing on it
+    RenderModuleSettings render; // rendering off: the headless game draws nothing and spends nothing on it
+    render.headlessWidth = options.width;
+    render.headlessHeight = options.height;
+    AddGameModules(engine, render);
+    engine.AddModule<SettingsSaver>();
     ScriptedInputDevice device;
     // LoadScript logs its own error.
     if (!options.inputScript.empty() && !device.LoadScript(options.inputScript).empty()) return 2;

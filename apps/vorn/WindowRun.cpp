@@ -11,6 +11,7 @@
 
 #include "apps/vorn/HeadlessRun.h"
 #include "apps/vorn/Modules.h"
+#include "apps/vorn/SettingsSaver.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Font.h"
@@ -83,6 +84,7 @@ int RunWindow(const WindowOptions& options) {
     render.window.vsync = options.vsync;
     render.window.targetFrameRate = options.targetFrameRate;
     AddGameModules(engine, render);
+    engine.AddModule<SettingsSaver>();
     RenderModule& module = *engine.GetModule<RenderModule>();
     Window* window = module.window();
     if (!window) {
