@@ -95,12 +95,14 @@ public:
             if (const vorn::Camera* cam = vorn::Camera::main()) {
                 RaycastHit aim;
                 if (Physics::Raycast(cam->transform().position(), cam->transform().forward(), aim, 100))
-                    std::printf("      aim at %s %.2f %.2f %.2f\n", aim.gameObject()->name.c_str(), aim.point.x, aim.point.y,
-                                aim.point.z);
+                    std::printf("      aim at %s %.2f %.2f %.2f\n", aim.gameObject()->name.c_str(),
+                                aim.point.x, aim.point.y, aim.point.z);
             }
-            std::printf("      pickup %d armed %d crates %d holes %d any hole %s\n", player->ToPickupWeapon, player->IsArmed,
-                        crates_, holes_,
-                        hole ? (hole->transform().parent() ? hole->transform().parent()->gameObject().name.c_str() : "-")
+            std::printf("      pickup %d armed %d crates %d holes %d any hole %s\n", player->ToPickupWeapon,
+                        player->IsArmed, crates_, holes_,
+                        hole ? (hole->transform().parent()
+                                    ? hole->transform().parent()->gameObject().name.c_str()
+                                    : "-")
                              : "none");
             if (const Vehicle* v = player->VehicleInArea.get(); v && v->rb)
                 std::printf("      vehicle speed %5.1f up %5.2f\n", Magnitude(v->rb->velocity()),
