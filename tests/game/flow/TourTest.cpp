@@ -24,6 +24,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -234,14 +236,15 @@ private:
     int holes_ = 0;
 };
 
-/// Plays content/tours/<tour>.txt from `level` to its end (the script's last event).
+/// Plays content/tours/<tour>.txt (or the script file `tour` names, when it has a slash) from
+/// `level` to its end (the script's last event).
 Journal PlayTour(const std::string& tour, const std::string& level) {
     Journal journal;
     TourRecorder recorder(journal);
     HeadlessOptions options;
     options.level = level;
     options.frames = 0; // until the script ends
-    options.inputScript = "content/tours/" + tour + ".txt";
+    options.inputScript = tour.find('/') != std::string::npos ? tour : "content/tours/" + tour + ".txt";
     options.onFrame = [&](Engine& engine, int frame) { recorder.Frame(engine, frame); };
     LogCapture log;
     RunSummary summary;
@@ -287,6 +290,17 @@ TEST(Tours, TheArenasCratesBreakAndItsTargetsTakeHits) {
     EXPECT_EQ(j.levels, (std::vector<std::string>{"Arena"}));
     EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
     EXPECT_EQ(j.insideSolid, "");
+}
+
+TEST(Tours, ARestartKeyReloadsTheLevelThePlayerIsIn) {
+    const std::filesystem::path script = std::filesystem::temp_directory_path() / "vorn-restart-tour.txt";
+    std::ofstream(script) << "1s tap P\n2s quit\n";
+    for (const char* level : {"Hub", "Arena"}) {
+        SCOPED_TRACE(level);
+        const Journal j = PlayTour(script.string(), level);
+        EXPECT_EQ(j.levels, (std::vector<std::string>{level, level}));
+    }
+    std::filesystem::remove(script);
 }
 
 } // namespace
