@@ -85,7 +85,18 @@ bool WriteText(const fs::path& path, const std::string& text, std::string& error
 
 } // namespace
 
+static int RunCommand(const FractureCommandOptions& o, FractureSummary& summary, std::string& error);
+
 int RunFractureCommand(const FractureCommandOptions& o, FractureSummary& summary, std::string& error) {
+    try {
+        return RunCommand(o, summary, error);
+    } catch (const std::exception& e) {
+        error = std::string("failed: ") + e.what();
+        return 1;
+    }
+}
+
+static int RunCommand(const FractureCommandOptions& o, FractureSummary& summary, std::string& error) {
     const auto started = std::chrono::steady_clock::now();
     summary = {};
     if (o.passes < 0 || o.passes > kMaxFracturePasses) {

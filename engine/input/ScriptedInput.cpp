@@ -117,8 +117,15 @@ void ScriptedInputDevice::Apply(const Event& e) {
     }
 }
 
+// A time plays at the poll nearest to it: the poll's frame covers [clock, clock + dt), so the time is
+// due once it lies before the middle of that frame. Rounding to the nearest poll keeps a script from
+// slipping a whole frame when the frame time is a hair off (1/60 s against 0.016666 s).
+bool ScriptedInputDevice::Reached(double time) const {
+    return time <= clock_ + 0.5 * frameDt_ + kTimeSlack;
+}
+
 bool ScriptedInputDevice::Due(const Event& e) const {
-    return e.time >= 0.0 ? e.time <= clock_ + kTimeSlack : e.frame <= frame_;
+    return e.time >= 0.0 ? Reached(e.time) : e.frame <= frame_;
 }
 
 void ScriptedInputDevice::Poll(RawInputState& state) {
@@ -137,7 +144,7 @@ void ScriptedInputDevice::Poll(RawInputState& state) {
             Apply(e);
     }
     std::erase_if(steady_, [&](const Steady& s) {
-        const bool over = s.endTime >= 0.0 ? s.endTime <= clock_ + kTimeSlack : s.endFrame <= frame_;
+        const bool over = s.endTime >= 0.0 ? Reached(s.endTime) : s.endFrame <= frame_;
         return over && s.given;
     });
     for (Steady& s : steady_) {

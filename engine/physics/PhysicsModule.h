@@ -110,6 +110,8 @@ private:
     static constexpr std::size_t kSeenBehaviours = 16;
     std::vector<SeenBehaviour> seenBehaviours_;
     std::vector<Collider*> markScratch_;
+    std::vector<Collider*> colliderScratch_;                  ///< Add(Rigidbody), Remove(Rigidbody)
+    std::vector<std::pair<int, std::uint32_t>> orderScratch_; ///< (depth, index) for writeOrder_
 
     Engine* engine_ = nullptr;
     std::unique_ptr<PhysicsWorld> world_;

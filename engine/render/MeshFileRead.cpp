@@ -8,6 +8,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -303,8 +304,15 @@ bool IsMeshFileExtension(std::string_view extension) {
     if (extension.empty()) return false;
     std::string ext(extension);
     if (ext.front() != '.') ext.insert(ext.begin(), '.');
-    Assimp::Importer importer;
-    return importer.IsExtensionSupported(ext);
+    // The importer's list ("*.obj;*.glb;..."), asked once: building an importer registers every format.
+    static const std::string known = [] {
+        std::string list;
+        Assimp::Importer().GetExtensionList(list);
+        return ";" + list + ";";
+    }();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return known.find(";*" + ext + ";") != std::string::npos;
 }
 
 } // namespace vorn

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace vorn {
@@ -24,6 +27,7 @@ std::string FractureTool::PathToSave;
 namespace {
 
 constexpr float kBoxGrowth = 0.15f; ///< m added to each axis of a piece's box before drawing a plane
+constexpr std::size_t kTrianglesPerThread = 16384; ///< below this much work per thread, fewer threads
 
 vorn::Bounds BoundsOf(const std::vector<Vector3>& vertices) {
     if (vertices.empty()) return {};
@@ -35,34 +39,86 @@ vorn::Bounds BoundsOf(const std::vector<Vector3>& vertices) {
     return vorn::Bounds::FromMinMax(lo, hi);
 }
 
-/// Runs work(i) for i in [0, count) on up to `threads` threads (this one included).
-template <class Work> void ParallelFor(int count, int threads, const Work& work) {
-    threads = std::clamp(threads, 1, std::max(1, count));
-    if (threads == 1) {
-        for (int i = 0; i < count; ++i)
-            work(i);
-        return;
-    }
-    std::atomic<int> next{0};
-    std::exception_ptr failure;
-    std::atomic<bool> failed{false};
-    auto run = [&] {
-        try {
-            for (int i = next++; i < count && !failed; i = next++)
-                work(i);
-        } catch (...) {
-            if (!failed.exchange(true)) failure = std::current_exception();
+/// Threads kept for the passes of one run (starting threads for every pass costs more than the
+/// small passes take). Run(count, work) runs work(i) for i in [0, count) on the calling thread and the
+/// pool's, and returns when all are done; an exception from any of them is rethrown here.
+class PassPool {
+public:
+    explicit PassPool(int threads) : extra_(std::max(0, threads - 1)) {}
+    PassPool(const PassPool&) = delete;
+    PassPool& operator=(const PassPool&) = delete;
+    ~PassPool() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
         }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(run);
-    run();
-    for (std::thread& t : pool)
-        t.join();
-    if (failure) std::rethrow_exception(failure);
-}
+        wake_.notify_all();
+        for (std::thread& t : workers_)
+            t.join();
+    }
+
+    /// `threads` (this one included) take part; the pool's other threads stay idle.
+    void Run(int count, int threads, const std::function<void(int)>& work) {
+        if (workers_.empty())
+            for (int t = 0; t < extra_; ++t)
+                workers_.emplace_back([this, t] { Loop(t); });
+        {
+            std::lock_guard lock(mutex_);
+            work_ = &work;
+            count_ = count;
+            next_ = 0;
+            active_ = threads - 1;
+            busy_ = static_cast<int>(workers_.size());
+            failure_ = nullptr;
+            ++generation_;
+        }
+        wake_.notify_all();
+        Share();
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return busy_ == 0; });
+        work_ = nullptr;
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    void Share() {
+        try {
+            for (int i = next_++; i < count_; i = next_++)
+                (*work_)(i);
+        } catch (...) {
+            next_ = count_; // the others stop taking work
+            std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+        }
+    }
+    void Loop(int index) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+                if (stop_) return;
+                seen = generation_;
+            }
+            if (index < active_) Share();
+            std::lock_guard lock(mutex_);
+            if (--busy_ == 0) done_.notify_one();
+        }
+    }
+
+    int extra_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* work_ = nullptr;
+    int count_ = 0;
+    std::atomic<int> next_{0};
+    int busy_ = 0;
+    int active_ = 0; ///< pool threads taking part in the current run
+    std::uint64_t generation_ = 0;
+    bool stop_ = false;
+    std::exception_ptr failure_;
+};
 
 } // namespace
 
@@ -88,6 +144,10 @@ bool FractureTool::DestroyMesh(const RunOptions& options) {
         problem = "mesh '" + mesh->name + "' has no normal for every vertex";
     } else if (mesh->UVs().size() != mesh->Vertices().size()) {
         problem = "mesh '" + mesh->name + "' has no texture coordinate for every vertex";
+    }
+    if (Fractures > kMaxFractures) {
+        // 2^Fractures pieces: past this the run would exhaust memory rather than finish.
+        problem = "Fractures " + std::to_string(Fractures) + " is above " + std::to_string(kMaxFractures);
     }
     if (!problem.empty()) {
         Log::Error(who + ": " + problem + "; nothing fractured");
@@ -124,6 +184,7 @@ bool FractureTool::DestroyMesh(const RunOptions& options) {
                             ? options.threads
                             : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     std::vector<Plane> planes;
+    std::unique_ptr<PassPool> pool;
     for (int pass = 0; pass < Fractures; ++pass) {
         planes.clear();
         planes.reserve(parts.size());
@@ -139,13 +200,21 @@ bool FractureTool::DestroyMesh(const RunOptions& options) {
         }
         subParts.clear();
         subParts.resize(parts.size() * 2);
-        if (threads == 1) {
+        // A thread is worth starting only for a good share of triangles.
+        std::size_t triangles = 0;
+        for (const PartMesh& part : parts)
+            for (const auto& list : part.Triangles)
+                triangles += list.size() / 3;
+        const int useful =
+            static_cast<int>(std::min<std::size_t>(triangles / kTrianglesPerThread + 1, 2 * parts.size()));
+        if (std::min(threads, useful) <= 1) {
             for (std::size_t i = 0; i < parts.size(); ++i) {
                 subParts[2 * i] = GenerateMesh(parts[i], planes[i], true);
                 subParts[2 * i + 1] = GenerateMesh(parts[i], planes[i], false);
             }
         } else {
-            ParallelFor(static_cast<int>(parts.size() * 2), threads, [&](int k) {
+            if (!pool) pool = std::make_unique<PassPool>(threads);
+            pool->Run(static_cast<int>(parts.size() * 2), std::min(threads, useful), [&](int k) {
                 const auto i = static_cast<std::size_t>(k / 2);
                 CapState cap;
                 Cut(parts[i], planes[i], k % 2 == 0, cap, subParts[static_cast<std::size_t>(k)]);

@@ -96,6 +96,8 @@ private:
     Plane edgePlane;
 
 public:
+    static constexpr int kMaxFractures = 16; ///< more passes are refused (2^16 pieces is already absurd)
+
     int Fractures = 2;                  ///< cutting passes; <= 0 = none (one piece, a copy of the mesh)
     float MinFracturedSize = 0.2f;      ///< m; pieces smaller on all three axes are removed at the end
     Ref<GameObject> NewFracturedObject; ///< the container built by the last run; a new run removes it

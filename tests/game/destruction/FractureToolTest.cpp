@@ -292,12 +292,14 @@ TEST_F(FractureTest, ASeedGivesTheSamePiecesOnAnyThreadCount) {
     EXPECT_NE(other[0].Vertices, one[0].Vertices);
 }
 
-TEST_F(FractureTest, AMeshWithoutNormalsOrUVsIsRefusedAndNothingChanges) {
+TEST_F(FractureTest, AMeshWithoutNormalsOrUVsOrTooManyPassesIsRefusedAndNothingChanges) {
     struct Case {
         const char* what;
         bool normals, uvs;
+        int fractures;
     };
-    for (const Case& c : {Case{"normal", false, true}, Case{"texture coordinate", true, false}}) {
+    for (const Case& c : {Case{"normal", false, true, 2}, Case{"texture coordinate", true, false, 2},
+                          Case{"Fractures 17", true, true, 17}}) {
         SCOPED_TRACE(c.what);
         Mesh mesh = Mesh::Box();
         if (!c.normals) mesh.SetNormals({});
@@ -306,6 +308,7 @@ TEST_F(FractureTest, AMeshWithoutNormalsOrUVsIsRefusedAndNothingChanges) {
         ASSERT_TRUE(tool.DestroyMesh());
         const Ref<GameObject> kept = tool.NewFracturedObject;
         tool.GetComponent<MeshFilter>()->SetSharedMesh(std::make_shared<Mesh>(mesh));
+        tool.Fractures = c.fractures;
         LogCapture log;
         EXPECT_FALSE(tool.DestroyMesh());
         ASSERT_EQ(log.Records().size(), 1u);
