@@ -281,6 +281,8 @@ TEST(Tours, TheMotorcycleRiddenTheCarDrivenALapAndACrashThatKillsTheDriver) {
     EXPECT_EQ(j.leftVehicle["Car"], 1) << "got off the car after the lap (and on again)";
     EXPECT_EQ(j.deaths, (std::vector<std::string>{"driving"})) << "the crash into the west wall";
     EXPECT_EQ(j.levels, (std::vector<std::string>{"Hub", "Hub"})) << "the death reloads the Hub";
+    EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
+    EXPECT_EQ(j.insideSolid, "");
 }
 
 TEST(Tours, TheArenasCratesBreakAndItsTargetsTakeHits) {
