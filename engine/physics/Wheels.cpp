@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace vorn {
@@ -61,12 +62,16 @@ btTransform WheelFrame(const BodySlot& b, const WheelDesc& d) {
 }
 
 bool ValidFriction(const char* call, const char* which, const WheelFriction& f) {
-    const std::string w(which);
-    return CheckNonNegative(call, (w + ".extremumSlip").c_str(), f.extremumSlip, kPhysicsMaxValue) &&
-           CheckNonNegative(call, (w + ".extremumValue").c_str(), f.extremumValue, kPhysicsMaxValue) &&
-           CheckNonNegative(call, (w + ".asymptoteSlip").c_str(), f.asymptoteSlip, kPhysicsMaxValue) &&
-           CheckNonNegative(call, (w + ".asymptoteValue").c_str(), f.asymptoteValue, kPhysicsMaxValue) &&
-           CheckNonNegative(call, (w + ".stiffness").c_str(), f.stiffness, kPhysicsMaxValue);
+    // A driven wheel's pose relative to its body drifts in the last bits, so this runs every step:
+    // the field names go through a stack buffer, not the heap.
+    char name[64];
+    const auto check = [&](const char* field, float value) {
+        std::snprintf(name, sizeof name, "%s.%s", which, field);
+        return CheckNonNegative(call, name, value, kPhysicsMaxValue);
+    };
+    return check("extremumSlip", f.extremumSlip) && check("extremumValue", f.extremumValue) &&
+           check("asymptoteSlip", f.asymptoteSlip) && check("asymptoteValue", f.asymptoteValue) &&
+           check("stiffness", f.stiffness);
 }
 
 bool ValidWheel(const char* call, const WheelDesc& d) {
