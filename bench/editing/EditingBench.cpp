@@ -34,7 +34,8 @@ void BM_FieldEdit(benchmark::State& state) {
     const FieldInfo* size = TypeRegistry::Of(*collider)->FindField("size");
     const nlohmann::json value = {1, 1, 1};
     for (auto _ : state)
-        benchmark::DoNotOptimize(WriteField(*collider, *size, value, "Hub.json"));
+        if (auto e = WriteField(*collider, *size, value, "Hub.json"))
+            state.SkipWithError(e->ToString().c_str());
 }
 BENCHMARK(BM_FieldEdit);
 
@@ -45,8 +46,19 @@ void BM_SaveObjectToHub(benchmark::State& state) {
     std::filesystem::copy_file(ContentRoot() / "levels" / "Hub.json", copy,
                                std::filesystem::copy_options::overwrite_existing);
     GameObject* player = hub.engine.world().Find("Player");
-    for (auto _ : state)
-        if (auto e = SaveObject(*player, copy)) state.SkipWithError(e->ToString().c_str());
+    Component* controller = nullptr;
+    for (const auto& c : player->components())
+        if (TypeRegistry::Of(*c) && TypeRegistry::Of(*c)->name == "ThirdPersonController")
+            controller = c.get();
+    const FieldInfo* speed = TypeRegistry::Of(*controller)->FindField("Speed");
+    EditLog edits;
+    float value = 3.0f;
+    for (auto _ : state) {
+        // A different value each time, so every save rewrites the file.
+        value = value == 3.0f ? 4.5f : 3.0f;
+        WriteField(*controller, *speed, value, copy.string(), &edits);
+        if (auto e = SaveObject(*player, copy, edits)) state.SkipWithError(e->ToString().c_str());
+    }
     std::filesystem::remove(copy);
 }
 BENCHMARK(BM_SaveObjectToHub)->Unit(benchmark::kMillisecond);
