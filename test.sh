@@ -3,4 +3,5 @@
 source "$(dirname "$0")/scripts/common.sh"
 vorn_install_packages
 vorn_build "$VORN_ROOT/build-test" -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=ON
-ctest --test-dir "$VORN_ROOT/build-test" --output-on-failure --parallel "$(nproc)"
+ctest --test-dir "$VORN_ROOT/build-test" --output-on-failure --parallel "$(nproc)" -LE 'window|timing'
+ctest --test-dir "$VORN_ROOT/build-test" --output-on-failure --parallel "$(nproc)" -L 'window|timing' --repeat until-fail:3

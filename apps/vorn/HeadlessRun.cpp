@@ -1,6 +1,7 @@
 #include "apps/vorn/HeadlessRun.h"
 
 #include "apps/vorn/Modules.h"
+#include "apps/vorn/SettingsSaver.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,25 +44,38 @@ std::string FormatSummary(const RunSummary& s) {
 }
 
 int RunHeadless(const HeadlessOptions& options, RunSummary& summary) {
+    RunTools tools(options.tools, /*headless*/ true);
+    std::string level = options.level;
+    if (tools.Prepare(level) != 0) return 2;
     Engine engine(EngineSettings{true, true});
-    AddGameModules(engine); // rendering off: the headless game draws nothing and spends nothing on it
+    RenderModuleSettings render; // rendering off: the headless game draws nothing and spends nothing on it
+    render.headlessWidth = options.width;
+    render.headlessHeight = options.height;
+    AddGameModules(engine, render);
+    engine.AddModule<SettingsSaver>();
     ScriptedInputDevice device;
-    if (!options.inputScript.empty()) {
-        std::string error = device.LoadScript(options.inputScript);
-        if (!error.empty()) {
-            Log::Error(error);
-            return 2;
-        }
+    // LoadScript logs its own error.
+    if (!options.inputScript.empty() && !device.LoadScript(options.inputScript).empty()) return 2;
+    std::string toolError;
+    engine.input().SetDevice(&tools.Begin(device, toolError));
+    if (!toolError.empty()) return 2;
+    if (auto error = engine.levels().LoadLevel(level)) {
+        tools.Finish(&engine, 0, 0);
+        return 3;
     }
-    engine.input().SetDevice(&device);
-    if (auto error = engine.levels().LoadLevel(options.level)) return 3;
 
     int frame = 0;
     for (;;) {
-        if (options.frames > 0 && frame >= options.frames) break;
-        if (options.frames <= 0 && (device.finished() || frame > 1000000)) break;
-        engine.Tick(options.dt);
+        if (tools.replaying()) {
+            if (tools.Done()) break;
+        } else if (options.frames > 0 && frame >= options.frames) {
+            break;
+        } else if (options.frames <= 0 && (device.finished() || frame > 1000000)) {
+            break;
+        }
+        engine.Tick(tools.FrameDt(options.dt));
         ++frame;
+        tools.AfterFrame(engine, frame);
         if (options.onFrame) options.onFrame(engine, frame);
         if (engine.quitRequested() || engine.input().quitRequested()) break;
     }
@@ -70,7 +84,8 @@ int RunHeadless(const HeadlessOptions& options, RunSummary& summary) {
     summary.objects = engine.world().objectCount();
     summary.gameTime = engine.time().time;
     summary.transformHash = HashTransforms(engine);
-    return 0;
+    engine.input().SetDevice(nullptr);
+    return tools.Finish(&engine, frame, summary.transformHash);
 }
 
 } // namespace vorn

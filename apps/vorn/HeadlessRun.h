@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "apps/vorn/RecordAndReplay.h"
+
 namespace vorn {
 class Engine;
 
@@ -13,6 +15,9 @@ struct HeadlessOptions {
     int frames = 600;        ///< frames to run; 0 = until the script ends or the game quits
     float dt = 1.0f / 60.0f; ///< seconds per frame
     std::string inputScript; ///< optional scripted input file
+    int width = 1280;        ///< pixels: the screen and display size that stand in for a window
+    int height = 720;
+    ToolOptions tools;       ///< record, replay (its level and frame times replace the above), report
     /// Called after every frame with the frame number (1 = after the first tick); tests watch the
     /// game through it.
     std::function<void(Engine&, int frame)> onFrame;

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "apps/vorn/HeadlessRun.h"
 #include "apps/vorn/Modules.h"
+#include "apps/vorn/SettingsSaver.h"
 #include "engine/editing/Editing.h"
 #include "engine/editing/HotReload.h"
 #include "engine/input/ScriptedInput.h"
@@ -79,15 +81,20 @@ bool DisplayAvailable() {
 }
 
 int RunWindow(const WindowOptions& options) {
+    RunTools tools(options.tools, /*headless*/ false);
+    std::string level = options.level;
+    if (tools.Prepare(level) != 0) return 2;
     Engine engine(EngineSettings{false, true});
     RenderModuleSettings render;
     render.mode = RenderMode::Window;
-    render.window.width = options.width;
-    render.window.height = options.height;
+    // A replay opens the window at the recorded size: the game lays out and aims by the screen.
+    render.window.width = tools.replaying() ? tools.recording().setup.screenWidth : options.width;
+    render.window.height = tools.replaying() ? tools.recording().setup.screenHeight : options.height;
     render.window.fullscreen = options.fullscreen;
     render.window.vsync = options.vsync;
     render.window.targetFrameRate = options.targetFrameRate;
     AddGameModules(engine, render);
+    engine.AddModule<SettingsSaver>();
     RenderModule& module = *engine.GetModule<RenderModule>();
     Window* window = module.window();
     if (!window) {
@@ -114,11 +121,13 @@ int RunWindow(const WindowOptions& options) {
         inspector.ProcessEvent(e);
         if (!scripted && !inspector.CapturesEvent(e)) device.HandleEvent(e);
     });
-    if (scripted)
-        engine.input().SetDevice(&script);
-    else
-        engine.input().SetDevice(&device);
-    if (auto error = engine.levels().LoadLevel(options.level)) return 3;
+    std::string toolError;
+    engine.input().SetDevice(&tools.Begin(scripted ? static_cast<InputDevice&>(script) : device, toolError));
+    if (!toolError.empty()) return 2;
+    if (auto error = engine.levels().LoadLevel(level)) {
+        tools.Finish(&engine, 0, 0);
+        return 3;
+    }
     reload.Acknowledge();
     inspector.physicsDebug = options.physicsDebug;
     if (!options.inspect.empty()) {
@@ -133,8 +142,9 @@ int RunWindow(const WindowOptions& options) {
     const bool showFps = options.screenshot.empty();
     // The first frame has no measured predecessor.
     float dt = options.fixedDt > 0.0f ? options.fixedDt : 1.0f / 60.0f;
-    for (int frame = 0;; ++frame) {
-        if (options.frames > 0 && frame >= options.frames) break;
+    int frame = 0;
+    for (;; ++frame) {
+        if (tools.replaying() ? tools.Done() : options.frames > 0 && frame >= options.frames) break;
         device.SetViewport(window->Size(), {Screen::width(), Screen::height()});
         if (!window->PumpEvents()) break;
         inspector.ApplyPending();
@@ -155,21 +165,29 @@ int RunWindow(const WindowOptions& options) {
             module.EndFrame(engine);
         } else {
             if (inspector.stepFrames > 0) --inspector.stepFrames;
-            engine.Tick(dt * inspector.timeScale);
+            engine.Tick(tools.FrameDt(dt * inspector.timeScale));
+            tools.AfterFrame(engine, frame + 1);
         }
-        if (engine.quitRequested() || (scripted && engine.input().quitRequested())) break;
+        if (engine.quitRequested() || ((scripted || tools.replaying()) && engine.input().quitRequested())) {
+            ++frame;
+            break;
+        }
         // Present() in the render module's end of frame measured this frame; a hitch is capped by the engine.
         if (options.fixedDt <= 0.0f && window->DeltaTime() > 0.0f) dt = std::min(window->DeltaTime(), 0.25f);
         fps.Measure(window->DeltaTime());
         inspector.RecordFrameTime(window->DeltaTime());
     }
+    const int toolCode = tools.Finish(&engine, frame, HashTransforms(engine));
     engine.input().SetDevice(nullptr);
     module.overlayHook = nullptr;
     if (!options.screenshot.empty() && module.screenshotResult() != 1) {
         Log::Error("Screenshot '" + options.screenshot + "' was not written");
         return 5;
     }
-    return 0;
+    if (toolCode == 0 && (tools.replaying() || !options.tools.record.empty()))
+        std::printf("frames=%d transform_hash=%016llx\n", frame,
+                    static_cast<unsigned long long>(HashTransforms(engine)));
+    return toolCode;
 }
 
 } // namespace vorn

@@ -40,6 +40,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f; ///< one frame = one physics step
 constexpr float kBulletSpeed = 20;     ///< m/s: 5 s to the wall at 100 m
 constexpr float kWallDistance = 100;   ///< m
+constexpr int kWarmUpFrames = 16 * 60; ///< until the last pools stop growing
 
 using bench::StepClock;
 using bench::StepClockStart;
@@ -133,7 +134,8 @@ struct Range {
 /// Argument: 1 = with the rifle's casings (~300 resting on the floor), 0 = without.
 void BM_AutoFireAtAWall(benchmark::State& state) {
     Range range(kWallDistance, state.range(0) != 0);
-    for (int i = 0; i < 660; ++i) // 11 s: bullets, casings, effects and holes all at their plateau
+    // 16 s: bullets (5 s to the wall), casings, effects and holes (10 s on the wall) at their plateau
+    for (int i = 0; i < kWarmUpFrames; ++i)
         range.Frame();
     const int inFlight = range.Bullets();
     const long long before = bench::Allocations();
@@ -165,7 +167,7 @@ BENCHMARK(BM_AutoFireAtAWall)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 /// Argument as above.
 void BM_OneShot(benchmark::State& state) {
     Range range(kWallDistance, state.range(0) != 0);
-    for (int i = 0; i < 660; ++i)
+    for (int i = 0; i < kWarmUpFrames; ++i)
         range.Frame();
     long long allocations = 0;
     long long shots = 0;

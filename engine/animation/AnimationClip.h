@@ -106,6 +106,8 @@ struct ClipLoadResult {
 
 /// Loads a clip file; the clip is named after the file stem. Errors are also logged.
 ClipLoadResult LoadAnimationClip(const std::filesystem::path& file);
+/// Parses clip JSON text as if read from `file` (which names it in messages and gives its name).
+ClipLoadResult ParseAnimationClip(std::string_view json, const std::filesystem::path& file);
 
 /// 32-bit FNV-1a of a name: state and parameter name hashes.
 std::uint32_t AnimatorHash(std::string_view name);

@@ -37,6 +37,7 @@
 
 #include "engine/animation/AnimatorController.h"
 #include "engine/animation/IK.h"
+#include "engine/animation/Retarget.h"
 #include "engine/animation/Skeleton.h"
 
 namespace vorn {
@@ -217,6 +218,8 @@ private:
     std::vector<ParamValue> params_;
     std::vector<LayerState> layers_;
     SkeletonPose pose_;
+    CanonicalPose canonical_;                   // layer blend target on retargeted skeletons
+    std::vector<RigidTransform> retargetWorld_; // scratch of the retarget
 
     // Float-curve parameters: per layer x parameter, the weighted value and whether any clip had it.
     std::vector<float> curveValue_;

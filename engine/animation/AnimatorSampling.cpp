@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/animation/AnimatorInstance.h"
+#include "engine/animation/Retarget.h"
 #include "engine/animation/internal/AnimMath.h"
 
 namespace vorn {
@@ -363,9 +364,16 @@ void AnimatorInstance::SampleClip(LayerState& L, int layerIndex, const ClipBindi
 
 void AnimatorInstance::Compose() {
     const Skeleton& s = *skeleton_;
-    for (int hb = 0; hb < kHumanBodyBoneCount; ++hb) {
-        const int bone = s.humanoid[hb];
-        if (bone >= 0) pose_.local[bone] = s.rest[bone];
+    // An imported rig blends in canonical form and takes the result through its retarget.
+    const HumanoidRetarget* rt = s.retarget && !s.retarget->identity ? s.retarget.get() : nullptr;
+    if (rt) {
+        canonical_.local.fill(anim::Identity());
+        canonical_.hips = rt->hipsRest;
+    } else {
+        for (int hb = 0; hb < kHumanBodyBoneCount; ++hb) {
+            const int bone = s.humanoid[hb];
+            if (bone >= 0) pose_.local[bone] = s.rest[bone];
+        }
     }
     const int hipsBone = s.Bone(HumanBodyBones::Hips);
     for (int l = 0; l < LayerCount(); ++l) {
@@ -376,20 +384,22 @@ void AnimatorInstance::Compose() {
         for (int hb = 0; hb < kHumanBodyBoneCount; ++hb) {
             const int bone = s.humanoid[hb];
             const float c = acc.rotationWeight[hb];
-            if (bone < 0 || c <= kMinWeight) continue;
+            if ((bone < 0 && !rt) || c <= kMinWeight) continue;
             if (upperOnly && !IsUpperBodyBone(static_cast<HumanBodyBones>(hb))) continue;
-            const glm::quat q = anim::NormalizeOr(acc.rotation[hb], s.rest[bone].rotation);
+            const glm::quat q =
+                anim::NormalizeOr(acc.rotation[hb], rt ? anim::Identity() : s.rest[bone].rotation);
             const float f = w * std::min(c, 1.0f);
-            glm::quat& out = pose_.local[bone].rotation;
+            glm::quat& out = rt ? canonical_.local[hb] : pose_.local[bone].rotation;
             out = f >= 0.9999f ? q : anim::Slerp(out, q, f);
         }
-        if (hipsBone >= 0 && !upperOnly && acc.hipsWeight > kMinWeight) {
+        if ((rt || hipsBone >= 0) && !upperOnly && acc.hipsWeight > kMinWeight) {
             const glm::vec3 h = acc.hips / acc.hipsWeight;
             const float f = w * std::min(acc.hipsWeight, 1.0f);
-            glm::vec3& out = pose_.local[hipsBone].position;
+            glm::vec3& out = rt ? canonical_.hips : pose_.local[hipsBone].position;
             out += (h - out) * f;
         }
     }
+    if (rt) CanonicalToSkeleton(s, *rt, canonical_, pose_, retargetWorld_);
 }
 
 // --- IK -----------------------------------------------------------------------------------------

@@ -238,11 +238,12 @@ bool IsSafeClipName(std::string_view name) {
 
 namespace vorn {
 
-ClipLoadResult LoadAnimationClip(const std::filesystem::path& file) {
+namespace {
+template <class ReadJson> ClipLoadResult ParseClipFrom(const std::filesystem::path& file, ReadJson&& read) {
     ClipLoadResult result;
     try {
         const std::string where = file.generic_string();
-        const anim::Json json = anim::ReadJsonFile(file, where);
+        const anim::Json json = read(where);
         result.clip = anim::ParseClip(json, file.stem().string(), where);
     } catch (const anim::LoadError& e) {
         result.error = e.message;
@@ -251,6 +252,15 @@ ClipLoadResult LoadAnimationClip(const std::filesystem::path& file) {
     }
     if (!result.clip) Log::Error("animation clip not loaded: " + result.error);
     return result;
+}
+} // namespace
+
+ClipLoadResult LoadAnimationClip(const std::filesystem::path& file) {
+    return ParseClipFrom(file, [&](const std::string& where) { return anim::ReadJsonFile(file, where); });
+}
+
+ClipLoadResult ParseAnimationClip(std::string_view json, const std::filesystem::path& file) {
+    return ParseClipFrom(file, [&](const std::string& where) { return anim::ParseJsonText(json, where); });
 }
 
 } // namespace vorn

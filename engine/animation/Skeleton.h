@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@
 #include <glm/vec3.hpp>
 
 namespace vorn {
+
+struct HumanoidRetarget;
 
 /// Bones of the humanoid map. Clips address bones by these names.
 enum class HumanBodyBones : int {
@@ -77,6 +80,9 @@ struct Skeleton {
     std::vector<int> parents;                      ///< parent bone index, -1 = child of the animated object
     std::vector<RigidTransform> rest;              ///< rest local pose per bone
     std::array<int, kHumanBodyBoneCount> humanoid; ///< bone index per HumanBodyBones, -1 = absent
+    /// How canonical humanoid poses land on these bones (Retarget.h); null for the canonical humanoid,
+    /// whose clips apply as they are.
+    std::shared_ptr<const HumanoidRetarget> retarget;
 
     Skeleton() { humanoid.fill(-1); }
 

@@ -7,10 +7,10 @@
 namespace vorn {
 namespace {
 
-constexpr std::array<std::string_view, 15> kNames = {
-    "gunshot",   "rifle_shot", "shotgun_shot",      "sniper_shot",    "reload_click",
-    "bolt_pull", "casing",     "footstep_concrete", "footstep_grass", "punch",
-    "punch_hit", "engine_hum", "glass_break",       "crate_break",    "ui_click",
+constexpr std::array<std::string_view, 16> kNames = {
+    "gunshot",    "rifle_shot",        "shotgun_shot",   "sniper_shot",   "reload_click", "bolt_pull",
+    "casing",     "footstep_concrete", "footstep_grass", "footstep_wood", "punch",        "punch_hit",
+    "engine_hum", "glass_break",       "crate_break",    "ui_click",
 };
 
 constexpr bool IsWeaponSound(std::string_view name) {

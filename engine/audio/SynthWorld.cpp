@@ -35,6 +35,17 @@ std::shared_ptr<AudioClip> MakeFootstepGrass(std::string_view name, Rng& rng) {
     return ToClip(out, name, 0.55f);
 }
 
+// A shoe on boards: a hollow knock (the plank's low modes ringing briefly) and a soft creak.
+std::shared_ptr<AudioClip> MakeFootstepWood(std::string_view name, Rng& rng) {
+    Signal out(0.25f);
+    AddNoiseBurst(out, rng, Biquad::BandPass(1200, 1.2f), 0.0f, 0.005f, 0.8f);
+    AddMode(out, rng.Range(170, 210), 0.0f, 0.045f, 0.9f, rng.Range(0, 2 * kPi));
+    AddMode(out, rng.Range(420, 480), 0.0f, 0.025f, 0.45f, rng.Range(0, 2 * kPi));
+    AddNoiseBurst(out, rng, Biquad::BandPass(700, 3.0f), 0.05f + rng.Range(0, 0.01f), 0.03f, 0.15f); // creak
+    FadeEdges(out, 0.0005f, 0.02f);
+    return ToClip(out, name, 0.7f);
+}
+
 // A swung fist: band-passed air whose centre rises as the arm speeds up.
 std::shared_ptr<AudioClip> MakePunch(std::string_view name, Rng& rng) {
     Signal out(0.3f);
@@ -136,6 +147,7 @@ std::shared_ptr<AudioClip> MakeUiClick(std::string_view name, Rng& rng) {
 std::shared_ptr<AudioClip> MakeWorldSound(std::string_view name, Rng& rng) {
     if (name == "footstep_concrete") return MakeFootstepConcrete(name, rng);
     if (name == "footstep_grass") return MakeFootstepGrass(name, rng);
+    if (name == "footstep_wood") return MakeFootstepWood(name, rng);
     if (name == "punch") return MakePunch(name, rng);
     if (name == "punch_hit") return MakePunchHit(name, rng);
     if (name == "engine_hum") return MakeEngineHum(name, rng);

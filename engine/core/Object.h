@@ -67,6 +67,13 @@ protected:
         alive_ = false;
         ObjectRegistry::Unregister(id_);
     }
+    /// Gives a destroyed object a fresh identity (its memory is reused for a new object): the old
+    /// handles stay dead, new ones see a live object.
+    void Revive() {
+        if (alive_) return;
+        id_ = ObjectRegistry::Register(this);
+        alive_ = true;
+    }
 
 private:
     ObjectId id_;

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -117,6 +118,9 @@ struct ComponentType {
     std::type_index type{typeid(void)};
     std::string baseName; ///< registered base type, or empty
     std::function<std::unique_ptr<Component>()> create;
+    /// Builds a fresh component of this type in `memory` (the storage of a destroyed one of the
+    /// same type, reused by the world's spawn pools).
+    Component* (*construct)(void* memory) = nullptr;
     std::vector<FieldInfo> fields;   ///< own fields only; see AllFields
     std::vector<MethodInfo> methods; ///< own methods only; see FindMethod
 
@@ -248,6 +252,7 @@ const ComponentType& RegisterComponent(const char* name, const char* baseName, B
     type.name = name;
     type.type = std::type_index(typeid(T));
     type.create = [] { return std::unique_ptr<Component>(new T()); };
+    type.construct = [](void* memory) -> Component* { return new (memory) T(); };
     type.fields = std::move(builder.fields);
     type.methods = std::move(builder.methods);
     return TypeRegistry::Register(std::move(type), baseName);

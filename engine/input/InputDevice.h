@@ -15,6 +15,10 @@ public:
     /// per-frame fields already zeroed; the device writes the held keys, positions, axes and touches as
     /// they are now and adds what happened since its previous poll (presses, releases, deltas, quit).
     virtual void Poll(RawInputState& state) = 0;
+
+    /// Called by InputSystem::BeginFrame just before Poll with the unscaled seconds of the frame that
+    /// starts. Devices that play or record on a clock use it; the default ignores it.
+    virtual void BeginFrame(float unscaledDt) { (void)unscaledDt; }
 };
 
 /// How the window treats the mouse cursor.

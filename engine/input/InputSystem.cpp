@@ -163,7 +163,10 @@ void InputSystem::BeginFrame(float unscaledDt) {
     State& s = *state_;
     const float dt = std::isfinite(unscaledDt) && unscaledDt > 0.0f ? unscaledDt : 0.0f;
     s.raw.ClearFrameEvents();
-    if (s.device) s.device->Poll(s.raw);
+    if (s.device) {
+        s.device->BeginFrame(dt);
+        s.device->Poll(s.raw);
+    }
     const KeySet& held = s.raw.keysHeld;
     s.keyDown = s.raw.keysPressed | (held & ~s.heldLastFrame);
     s.keyUp = s.raw.keysReleased | (~held & s.heldLastFrame);

@@ -5,6 +5,7 @@
 #include "engine/platform/Log.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,10 +17,19 @@ bool IsTrigger(GamepadAxis axis) {
     return axis == GamepadAxis::LeftTrigger || axis == GamepadAxis::RightTrigger;
 }
 
+/// Slack for a time stamp against the summed frame times: 1/60 s added 75 times is not 1.25 exactly.
+constexpr double kTimeSlack = 1e-6;
+
 void RefusedTouch(const ScriptedInputDevice::Event& e, std::string_view verb) {
-    Log::Warning(
-        detail::Concat({"ScriptedInput: frame ", std::to_string(e.frame), ": ", verb, " of finger ",
-                        std::to_string(e.fingerId), " ignored (finger state changed by a direct call)"}));
+    char when[32];
+    if (e.time >= 0.0)
+        std::snprintf(when, sizeof when, "%gs", e.time);
+    else
+        std::snprintf(when, sizeof when, "frame %d", e.frame);
+    // A script's own fingers are checked when it loads; a script in seconds may still put a finger
+    // down again within the poll that lifted it when frames are long.
+    Log::Warning(detail::Concat({"ScriptedInput: ", when, ": ", verb, " of finger ",
+                                 std::to_string(e.fingerId), " ignored (the finger is busy in this poll)"}));
 }
 
 } // namespace
@@ -82,6 +92,9 @@ void ScriptedInputDevice::Apply(const Event& e) {
     case Kind::Look:
         MoveMouse(e.value.x, e.value.y);
         break;
+    case Kind::SteadyLook:
+        steady_.push_back({e.value, e.endFrame, e.endTime, false});
+        break;
     case Kind::Wheel:
         Scroll(e.value.x);
         break;
@@ -104,9 +117,40 @@ void ScriptedInputDevice::Apply(const Event& e) {
     }
 }
 
+// A time plays at the poll nearest to it: the poll's frame covers [clock, clock + dt), so the time is
+// due once it lies before the middle of that frame. Rounding to the nearest poll keeps a script from
+// slipping a whole frame when the frame time is a hair off (1/60 s against 0.016666 s).
+bool ScriptedInputDevice::Reached(double time) const {
+    return time <= clock_ + 0.5 * frameDt_ + kTimeSlack;
+}
+
+bool ScriptedInputDevice::Due(const Event& e) const {
+    return e.time >= 0.0 ? Reached(e.time) : e.frame <= frame_;
+}
+
 void ScriptedInputDevice::Poll(RawInputState& state) {
-    while (next_ < events_.size() && events_[next_].frame <= frame_)
-        Apply(events_[next_++]);
+    if (deferred_.any()) {
+        const KeySet up = deferred_ & held_;
+        held_ &= ~up;
+        released_ |= up;
+        deferred_.reset();
+    }
+    while (next_ < events_.size() && Due(events_[next_])) {
+        const Event& e = events_[next_++];
+        const std::size_t k = RawInputState::Index(e.key);
+        if (e.afterPress && e.kind == Event::Kind::Release && k < kKeyCodeCount && pressed_.test(k))
+            deferred_.set(k);
+        else
+            Apply(e);
+    }
+    std::erase_if(steady_, [&](const Steady& s) {
+        const bool over = s.endTime >= 0.0 ? Reached(s.endTime) : s.endFrame <= frame_;
+        return over && s.given;
+    });
+    for (Steady& s : steady_) {
+        mouseDelta_ += s.delta;
+        s.given = true;
+    }
 
     state.keysHeld = held_;
     state.keysPressed |= pressed_;
@@ -124,6 +168,7 @@ void ScriptedInputDevice::Poll(RawInputState& state) {
     wheel_ = glm::vec2(0.0f);
     quit_ = false;
     ++frame_;
+    clock_ += frameDt_;
 }
 
 std::string ScriptedInputDevice::LoadScript(std::string_view path) {
@@ -148,8 +193,11 @@ std::string ScriptedInputDevice::LoadScriptText(std::string_view text, std::stri
         return error;
     }
     events_ = std::move(events);
+    steady_.clear();
+    steady_.reserve(8);
     next_ = 0;
     frame_ = 0;
+    clock_ = 0.0;
     return {};
 }
 

@@ -2,33 +2,44 @@
 // ScriptedInputDevice: an input device driven by calls or by a script, for tests and the headless game.
 //
 // Direct calls (Press, MoveMouse, TouchDown, ...) take effect at the next Poll. Script events play at
-// the poll whose frame number they name: frame 0 is the first Poll after the script was loaded.
+// the poll their time stamp names: frame 0, or 0s, is the first Poll after the script was loaded.
 //
-// Script format, one event per line:   <frame> <verb> <args...>
+// Script format, one event per line:   <when> <verb> <args...>
 //   - `#` starts a comment up to the end of the line; blank lines are ignored.
-//   - frames are whole numbers >= 0 and never decrease from one line to the next;
-//     events of one frame play in file order.
+//   - <when> is a frame number (a whole number >= 0) or a time in seconds with an `s` (`1.25s`).
+//     One script uses one of the two throughout. Stamps never decrease from one line to the next;
+//     events of one poll play in file order.
+//   - A time plays at the poll nearest to it, at most half a frame early or late (a poll's time is
+//     the unscaled seconds of the frames before it, from InputDevice::BeginFrame). A script in
+//     seconds means the same game at any frame rate; a frame number means a different span of time
+//     at another frame rate.
 //   - key names as in KeyCode.h, ignoring case ("Space", "mouse0", "GamepadSouth").
 //   - positions and deltas are pixels with the origin at the bottom-left, +y up.
 //
 //   press KEY             KEY goes down (no effect if already down)
 //   release KEY           KEY goes up (no effect if already up)
-//   tap KEY               down in this frame, up in the next
-//   hold KEY FRAMES       down in this frame, up FRAMES frames later (FRAMES >= 1; hold K 1 = tap K)
-//   mouse X Y             the cursor is at (X, Y) from this frame on; no mouse delta
-//   look DX DY            mouse motion in this frame (adds up within a frame); the cursor stays put
-//   wheel N               N wheel notches in this frame, +N = away from the user
-//   gamepad AXIS VALUE    the axis holds VALUE from this frame on (sticks -1..1, triggers 0..1)
+//   tap KEY               down in this poll, up in the next
+//   hold KEY LENGTH       down now, up LENGTH later: frames (>= 1; hold K 1 = tap K) in a script of
+//                         frames, seconds (> 0, `0.3s`) in a script of seconds; always down for at
+//                         least one poll
+//   mouse X Y             the cursor is at (X, Y) from this poll on; no mouse delta
+//   look DX DY            mouse motion in this poll (adds up within a poll); the cursor stays put
+//   look DX DY LENGTH     a steady look: the same motion in every poll for LENGTH (at least one poll).
+//                         The camera turns by mouse motion times the frame time, so a steady look
+//                         turns it alike at any frame rate where a single look turns it less the
+//                         higher the rate.
+//   wheel N               N wheel notches in this poll, +N = away from the user
+//   gamepad AXIS VALUE    the axis holds VALUE from this poll on (sticks -1..1, triggers 0..1)
 //   touch_down ID X Y     finger ID (>= 0) touches at (X, Y)
 //   touch_move ID X Y     finger ID moves to (X, Y)
 //   touch_up ID           finger ID is lifted
-//   quit                  the window is asked to close in this frame
+//   quit                  the window is asked to close in this poll
 //
 // Example:
-//   # walk forward for a second at 60 fps, jump half-way
-//   0  hold W 60
-//   30 tap Space
-//   45 look 12 -3
+//   # walk forward for a second, jump half-way
+//   0s    hold W 1s
+//   0.5s  tap Space
+//   0.75s look 12 -3
 //
 // A script with any error loads nothing: the error names the file, the line and the problem.
 
@@ -48,8 +59,26 @@ class ScriptedInputDevice : public InputDevice {
 public:
     /// One played action; the script's verbs become these (tap and hold become a press and a release).
     struct Event {
-        enum class Kind { Press, Release, Mouse, Look, Wheel, Gamepad, TouchDown, TouchMove, TouchUp, Quit };
-        int frame = 0;
+        enum class Kind {
+            Press,
+            Release,
+            Mouse,
+            Look,
+            SteadyLook,
+            Wheel,
+            Gamepad,
+            TouchDown,
+            TouchMove,
+            TouchUp,
+            Quit
+        };
+        int frame = 0;      ///< poll number; used when `time` < 0
+        double time = -1.0; ///< seconds after loading; -1 = stamped by `frame`
+        /// A release that waits for the poll after its key's press when both fall in one poll (the
+        /// release of a tap or hold in a script of seconds).
+        bool afterPress = false;
+        int endFrame = 0;      ///< SteadyLook: first poll without the motion (frame scripts)
+        double endTime = -1.0; ///< SteadyLook: first time without the motion (scripts in seconds)
         Kind kind = Kind::Press;
         KeyCode key = KeyCode::A;
         GamepadAxis axis = GamepadAxis::LeftX;
@@ -82,21 +111,40 @@ public:
 
     /// The frame the next Poll plays (polls since the script was loaded).
     int frame() const { return frame_; }
-    /// Frame of the last script event; -1 without a script.
-    int lastScriptFrame() const { return events_.empty() ? -1 : events_.back().frame; }
+    /// Seconds on the script clock at the next Poll.
+    double time() const { return clock_; }
+    /// Whether the loaded script is stamped in seconds.
+    bool timed() const { return !events_.empty() && events_.back().time >= 0.0; }
+    /// Frame of the last script event; -1 without a script or with one in seconds.
+    int lastScriptFrame() const { return events_.empty() || timed() ? -1 : events_.back().frame; }
+    /// Time of the last script event; -1 without a script or with one in frames.
+    double lastScriptTime() const { return timed() ? events_.back().time : -1.0; }
     /// Every script event has been played.
     bool finished() const { return next_ >= events_.size(); }
     /// The loaded events in play order.
     const std::vector<Event>& events() const { return events_; }
 
+    void BeginFrame(float unscaledDt) override { frameDt_ = unscaledDt; }
     void Poll(RawInputState& state) override;
 
 private:
+    bool Reached(double time) const;
+    bool Due(const Event& event) const;
     void Apply(const Event& event);
 
     std::vector<Event> events_;
     std::size_t next_ = 0;
     int frame_ = 0;
+    double clock_ = 0.0;   ///< seconds of the frames polled since loading
+    float frameDt_ = 0.0f; ///< the frame the next Poll starts
+    KeySet deferred_;      ///< releases held back to the next poll (see Event::afterPress)
+    struct Steady {
+        glm::vec2 delta;
+        int endFrame;
+        double endTime;
+        bool given;
+    };
+    std::vector<Steady> steady_; ///< steady looks in progress
 
     KeySet held_;
     KeySet pressed_;

@@ -10,11 +10,6 @@ namespace vorn {
 namespace detail {
 namespace {
 
-// Below these speeds for Bullet's deactivation time (2 s) a body falls asleep. Bullet's own defaults
-// (0.8 m/s, 1 rad/s) freeze slowly sliding bodies.
-constexpr btScalar kSleepLinear = 0.1f;
-constexpr btScalar kSleepAngular = 0.1f;
-
 btVector3 Factor(const glm::bvec3& frozen) {
     return btVector3(frozen.x ? 0.0f : 1.0f, frozen.y ? 0.0f : 1.0f, frozen.z ? 0.0f : 1.0f);
 }
@@ -77,7 +72,7 @@ void WorldImpl::ApplyMotion(BodySlot& b) {
     rb.setFlags(gravity ? (rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY)
                         : (rb.getFlags() | BT_DISABLE_WORLD_GRAVITY));
     rb.setGravity(gravity ? ToBt(settings.gravity) : btVector3(0, 0, 0));
-    rb.setSleepingThresholds(kSleepLinear, kSleepAngular);
+    rb.setSleepingThresholds(settings.sleepLinearThreshold, settings.sleepAngularThreshold);
     ApplyDamping(b);
     ApplyCcd(b);
 }
@@ -161,8 +156,18 @@ void WorldImpl::DestroyNow(std::uint32_t index) {
     b.rigid.reset();
     std::uint32_t generation = b.generation + 1;
     if (generation == 0) generation = 1;
+    // The next body in this slot reuses the lists' storage: spawned bodies cost no heap allocations.
+    auto shapes = std::move(b.shapes);
+    auto owned = std::move(b.ownedShapes);
+    auto meshes = std::move(b.meshRefs);
+    shapes.clear();
+    owned.clear();
+    meshes.clear();
     b = BodySlot{};
     b.generation = generation;
+    b.shapes = std::move(shapes);
+    b.ownedShapes = std::move(owned);
+    b.meshRefs = std::move(meshes);
     freeBodies.push_back(index);
     --liveBodies;
 }

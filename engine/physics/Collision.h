@@ -1,7 +1,8 @@
 #pragma once
 // What a collision callback receives. Delivered after each physics step, once per pair, to the
 // behaviours on each collider's object and on its rigid body's object (when that is another
-// object). Pointers are valid during the callback only; objects destroyed meanwhile get no events.
+// object). Pointers are valid during the callback only. Destruction asked for by a callback takes
+// effect after the step's last event, so both sides of every contact hear it.
 
 #include "engine/math/Math.h"
 
@@ -24,6 +25,7 @@ struct ContactPoint {
 
 struct Collision {
     Vector3 relativeVelocity{0.0f}; ///< m/s: the other's velocity minus this one's, before the step
+    Vector3 otherVelocity{0.0f};    ///< m/s: the other body's velocity before the step (0 when static)
     Collider* collider = nullptr;   ///< the other collider
     Rigidbody* rigidbody = nullptr; ///< the other collider's body, or null when static
     std::vector<ContactPoint> contacts;

@@ -183,8 +183,9 @@ void WorldImpl::DispatchEvents() {
         CollisionEvent e;
         e.a = Side(r.key.ia, r.key.ga, r.key.sa, false);
         e.b = Side(r.key.ib, r.key.gb, r.key.sb, false);
-        e.relativeVelocity = ToGlm(VelocityBeforeStep(bodies[r.key.ia], stepIndex) -
-                                   VelocityBeforeStep(bodies[r.key.ib], stepIndex));
+        e.velocityA = ToGlm(VelocityBeforeStep(bodies[r.key.ia], stepIndex));
+        e.velocityB = ToGlm(VelocityBeforeStep(bodies[r.key.ib], stepIndex));
+        e.relativeVelocity = e.velocityA - e.velocityB;
         if (withPoints) {
             e.pointCount = r.pointCount;
             for (int i = 0; i < r.pointCount; ++i) {

@@ -44,6 +44,8 @@ struct TriggerEvent {
 struct CollisionEvent {
     PairSide a, b;
     glm::vec3 relativeVelocity{0.0f}; ///< m/s: velocity of A minus velocity of B, before the step
+    glm::vec3 velocityA{0.0f};        ///< m/s: A's velocity before the step (0 when static)
+    glm::vec3 velocityB{0.0f};        ///< m/s: B's velocity before the step (0 when static)
     glm::vec3 impulse{0.0f};          ///< N s: total impulse on A in the step (0 on exit)
     int pointCount = 0;               ///< 0 on exit
     std::array<BodyContactPoint, kMaxContactPoints> points;

@@ -5,8 +5,10 @@
 #include "engine/physics/detail/Events.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Hooks.h"
+#include "engine/scene/World.h"
 
 #include <cstdint>
+#include <optional>
 #include <typeinfo>
 
 namespace vorn {
@@ -54,20 +56,26 @@ void PhysicsModule::Events::Queue(Kind kind, const PairSide& a, const PairSide& 
 
 void PhysicsModule::Events::Dispatch() {
     // Delivered from a list of their own: callbacks may unload the level, which clears the queue.
+    // Every pair gathered reaches both sides whatever a callback destroys: destruction asked for
+    // meanwhile waits until the last event is out, so no outcome depends on which side (the lower
+    // body slot) hears first.
     dispatching_ = true;
+    std::optional<World::DeferDestruction> defer;
+    if (module_.engine_) defer.emplace(module_.engine_->world());
     std::swap(queue_, delivering_);
     for (const Entry& entry : delivering_) {
         Collider* a = ColliderOf(entry.a);
         Collider* b = ColliderOf(entry.b);
         if (!a || !b) continue;
         Deliver(entry, *a, *b, true);
-        // The first side's callbacks may have destroyed either collider.
+        // Gone only when the level was unloaded meanwhile.
         a = ColliderOf(entry.a);
         b = ColliderOf(entry.b);
         if (!a || !b) continue;
         Deliver(entry, *b, *a, false);
     }
     delivering_.clear();
+    defer.reset();
     dispatching_ = false;
 }
 
@@ -96,6 +104,7 @@ void PhysicsModule::Events::Deliver(const Entry& entry, Collider& self, Collider
         c.collider = &other;
         c.rigidbody = other.owner_;
         c.relativeVelocity = sideA ? -e.relativeVelocity : e.relativeVelocity;
+        c.otherVelocity = sideA ? e.velocityB : e.velocityA;
         c.impulse = sideA ? e.impulse : -e.impulse;
         c.contacts.clear();
         for (int i = 0; i < e.pointCount; ++i) {

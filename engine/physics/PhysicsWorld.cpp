@@ -46,12 +46,23 @@ bool ChildLayersCollide(const btCollisionShape* a, const btCollisionShape* b) {
     return matrix->Collides(la, lb);
 }
 
-// Two surfaces in contact use the lower of their frictions, so a value set on one collider means
-// what it says against the default surface and a friction-free collider (a character's capsule,
-// whose velocity gameplay sets) stays friction-free on any ground; Bullet would multiply them.
-// Bounciness uses the mean of the two.
-btScalar LowerFriction(const btCollisionObject* a, const btCollisionObject* b) {
-    return std::min(a->getFriction(), b->getFriction());
+// How the world being stepped combines frictions (Bullet's callback is one per process; contacts
+// are only made inside a step).
+FrictionCombine g_frictionCombine = FrictionCombine::Minimum;
+
+btScalar CombinedFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    const btScalar fa = a->getFriction(), fb = b->getFriction();
+    switch (g_frictionCombine) {
+    case FrictionCombine::Average:
+        return btScalar(0.5) * (fa + fb);
+    case FrictionCombine::Multiply:
+        return fa * fb;
+    case FrictionCombine::Maximum:
+        return std::max(fa, fb);
+    case FrictionCombine::Minimum:
+        break;
+    }
+    return std::min(fa, fb);
 }
 
 btScalar MeanRestitution(const btCollisionObject* a, const btCollisionObject* b) {
@@ -67,7 +78,7 @@ WorldImpl::WorldImpl(const WorldSettings& s) : settings(s) {
     config = std::make_unique<btDefaultCollisionConfiguration>(info);
     gCompoundChildShapePairCallback = &ChildLayersCollide;
     gCompoundCompoundChildShapePairCallback = &ChildLayersCollide;
-    gCalculateCombinedFrictionCallback = &LowerFriction;
+    gCalculateCombinedFrictionCallback = &CombinedFriction;
     gCalculateCombinedRestitutionCallback = &MeanRestitution;
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     btGImpactCollisionAlgorithm::registerAlgorithm(dispatcher.get());
@@ -158,6 +169,10 @@ PhysicsWorld::PhysicsWorld(const WorldSettings& settings)
 
 PhysicsWorld::~PhysicsWorld() = default;
 
+const WorldSettings& PhysicsWorld::Settings() const {
+    return impl_->settings;
+}
+
 void PhysicsWorld::Step(float dt) {
     auto& w = *impl_;
     if (w.dispatching) {
@@ -182,6 +197,7 @@ void PhysicsWorld::Step(float dt) {
         }
     }
     w.UpdateWheels(dt);
+    detail::g_frictionCombine = w.settings.frictionCombine;
     w.world->stepSimulation(dt, 0, dt);
     w.PostStep();
     if (w.listener) {

@@ -53,6 +53,8 @@ public:
     bool QueriesHitTriggers() const;
     /// Number of live bodies (enabled or not).
     int BodyCount() const;
+    /// The settings the world was made with.
+    const WorldSettings& Settings() const;
 
     // ---- 2. Meshes ------------------------------------------------------------------------------
     /// Copies triangle data for mesh shapes. Bodies keep the data alive while they use it.

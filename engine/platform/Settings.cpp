@@ -230,6 +230,7 @@ void Settings::SetInt(std::string_view key, int value) {
     if (!inserted && it->second == value) return;
     it->second = value;
     dirty_ = true;
+    ++revision_;
 }
 
 bool Settings::HasKey(std::string_view key) const {
@@ -242,10 +243,12 @@ void Settings::DeleteKey(std::string_view key) {
     if (const auto it = values_.find(key); it != values_.end()) {
         values_.erase(it);
         dirty_ = true;
+        ++revision_;
     }
     if (const auto it = ignored_.find(key); it != ignored_.end()) {
         ignored_.erase(it);
         dirty_ = true;
+        ++revision_;
     }
 }
 
@@ -277,6 +280,11 @@ bool Settings::SaveLocked() {
 bool Settings::HasUnsavedChanges() const {
     std::lock_guard lock(mutex_);
     return dirty_;
+}
+
+std::uint64_t Settings::revision() const {
+    std::lock_guard lock(mutex_);
+    return revision_;
 }
 
 fs::path Settings::File() const {

@@ -11,6 +11,7 @@
 //   file, never a torn one, and a failed save leaves the old file as it was.
 // - Thread-safe (one mutex per store).
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -48,6 +49,9 @@ public:
 
     /// True when SetInt or DeleteKey changed something since the last load or successful save.
     bool HasUnsavedChanges() const;
+    /// Counts the changes made by SetInt and DeleteKey since construction (never goes back), so a
+    /// caller can tell whether anything changed since it last looked.
+    std::uint64_t revision() const;
     /// The file this store reads and writes.
     std::filesystem::path File() const;
 
@@ -60,11 +64,13 @@ private:
     std::map<std::string, int, std::less<>> values_;
     std::map<std::string, std::string, std::less<>> ignored_; ///< non-integer entries as JSON text
     bool dirty_ = false;
+    std::uint64_t revision_ = 0;
     bool mustNotOverwrite_ = false; ///< a damaged file could not be moved aside
 };
 
 /// Static facade over the process-wide store at Settings::DefaultFile(), opened on first use.
-/// Callers Save() when a change should persist (the app saves at quit).
+/// The game writes changes at the end of the frame they were made in (coalesced) and at quit
+/// (apps/vorn/SettingsSaver.h); tools and tests Save() themselves.
 struct PlayerSettings {
     static Settings& Store();
     static int GetInt(std::string_view key, int defaultValue = 0) {

@@ -81,8 +81,13 @@ enum class PropertyType { Float, Int, Color, Vector, Texture };
 class Material {
 public:
     explicit Material(std::string_view shader = ShaderNames::Lit, std::string name = {});
-    Material(const Material& other) = default;
-    Material& operator=(const Material& other) = default;
+    /// A copy is a material of its own (its own Id); assignment copies the settings, not the Id.
+    Material(const Material& other);
+    Material& operator=(const Material& other);
+
+    /// Unique per material, counted up from 1 in creation order: draws are sorted by it, so the
+    /// picture never depends on where materials happen to sit in memory.
+    std::uint64_t Id() const { return id_; }
 
     std::string name; ///< shown in error messages
 
@@ -127,6 +132,7 @@ private:
     std::string shaderName_;
     int shaderIndex_ = 0;
     std::vector<Property> properties_;
+    std::uint64_t id_;
 };
 
 } // namespace vorn

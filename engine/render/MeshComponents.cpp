@@ -3,6 +3,7 @@
 #include "engine/render/MeshComponents.h"
 
 #include "engine/platform/Log.h"
+#include "engine/render/MeshFile.h"
 #include "engine/render/detail/SceneRegistry.h"
 #include "engine/scene/GameObject.h"
 
@@ -68,6 +69,16 @@ std::shared_ptr<const Mesh> MeshFilter::sharedMesh() const {
     if (mesh != resolvedName_) {
         resolvedName_ = mesh;
         resolved_ = MeshLibrary::Find(mesh);
+        if (!resolved_ && MeshFiles::IsFileName(mesh)) {
+            std::string error;
+            auto part = MeshFiles::Load(mesh, &error);
+            // Aliasing pointer: shares the part's lifetime, points at its mesh.
+            if (part) resolved_ = std::shared_ptr<const Mesh>(part, &part->mesh);
+            if (!resolved_ && !warned_) {
+                warned_ = true;
+                Log::Error("MeshFilter on '" + gameObject().name + "': " + error + "; nothing is drawn");
+            }
+        }
         if (!resolved_ && !warned_) {
             warned_ = true;
             Log::Error(

@@ -2,8 +2,9 @@
 // MeshFilter (which mesh) and MeshRenderer (how it is drawn), plus the named mesh library.
 //
 // - MeshFilter::mesh names a primitive ("Cube", "Sphere", "Capsule", "Cylinder", "Plane", "Ramp",
-//   "Quad") or a mesh registered in MeshLibrary; an unknown name logs one error naming the object and
-//   draws nothing. Code-built meshes (fracture pieces) go in with SetSharedMesh.
+//   "Quad"), a mesh registered in MeshLibrary, or a file under content/meshes/ ("Pillar.glb",
+//   "Pillar.glb#Piece 3"; see MeshFile.h); an unknown name or a bad file logs one error naming the
+//   object and draws nothing. Code-built meshes (fracture pieces) go in with SetSharedMesh.
 // - MeshRenderer draws the filter's mesh at its object's world pose with one material per sub-mesh:
 //   `materials` when set, else one material made from `shader` and `color`.
 // - Headless, these components keep their data and the render module does no work for them.

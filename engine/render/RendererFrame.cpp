@@ -14,25 +14,31 @@
 namespace vorn {
 namespace {
 
-std::uintptr_t Addr(const void* p) {
-    return reinterpret_cast<std::uintptr_t>(p);
+// Draws are ordered by ids counted in creation order, never by address: where a mesh or material
+// sits in memory changes from run to run (other threads allocate too), and so would the picture
+// wherever two surfaces meet at the same depth.
+std::uint64_t IdOf(const Material* m) {
+    return m ? m->Id() : 0;
+}
+std::uint64_t IdOf(const Mesh* m) {
+    return m ? m->Id() : 0;
 }
 
 bool OpaqueBefore(const DrawItem& a, const DrawItem& b) {
     if (a.shader != b.shader) return a.shader < b.shader;
     const bool ra = a.instance->desc.receiveShadows, rb = b.instance->desc.receiveShadows;
     if (ra != rb) return ra < rb;
-    if (a.material != b.material) return Addr(a.material) < Addr(b.material);
+    if (a.material != b.material) return IdOf(a.material) < IdOf(b.material);
     const Mesh* ma = a.instance->desc.mesh.get();
     const Mesh* mb = b.instance->desc.mesh.get();
-    if (ma != mb) return Addr(ma) < Addr(mb);
+    if (ma != mb) return IdOf(ma) < IdOf(mb);
     return a.subMesh < b.subMesh;
 }
 
 bool CasterBefore(const DrawItem& a, const DrawItem& b) {
     const Mesh* ma = a.instance->desc.mesh.get();
     const Mesh* mb = b.instance->desc.mesh.get();
-    if (ma != mb) return Addr(ma) < Addr(mb);
+    if (ma != mb) return IdOf(ma) < IdOf(mb);
     return a.subMesh < b.subMesh;
 }
 

@@ -102,6 +102,10 @@ private:
     bool isTemplate_ = false;
     bool destroyQueued_ = false;
     bool woken_ = false; ///< components were woken (objects being built or templates are not)
+    // --- spawn pools (see World.h) ---
+    ObjectId poolSource_{};      ///< the template this tree root was copied from; empty = not pooled
+    std::uint32_t poolSlot_ = 0; ///< index in the world's pooled objects while pooled
+    bool pooled_ = false;        ///< waiting in a pool for reuse (dead, memory kept)
 };
 
 // Component lookups forward to the object.

@@ -17,6 +17,7 @@ World::World(Engine* engine) : engine_(engine) {
 World::~World() {
     Clear();
     ForgetTemplates();
+    ClearPools();
     graveyard_.clear();
     componentGraveyard_.clear();
 }
@@ -36,7 +37,8 @@ GameObject& World::CreateGameObject(std::string name, Transform* parent) {
 void World::OnComponentAttached(Component& component) {
     GameObject& go = component.gameObject();
     if (go.isTemplate_) return;
-    if (auto* b = dynamic_cast<Behaviour*>(&component); b && b->receivesFrameHooks()) behaviours_.push_back(b);
+    if (auto* b = dynamic_cast<Behaviour*>(&component); b && b->receivesFrameHooks())
+        behaviours_.push_back(b);
     // A component added to a live object wakes at once, as the object's others did.
     if (go.woken_ && go.activeInHierarchy()) {
         component.awoken_ = true;
@@ -145,7 +147,7 @@ GameObject& World::CloneTree(const GameObject& source, Transform* parent, RemapT
             continue;
         }
         Component* cc = copy.AddComponent(*type);
-        for (const FieldInfo* f : type->AllFields())
+        for (const FieldInfo* f : FieldsOf(*type))
             f->ops->copy(f->address(const_cast<Component*>(&sc)), f->address(cc));
         if (auto* sb = dynamic_cast<const Behaviour*>(&sc))
             static_cast<Behaviour*>(cc)->enabled_ = sb->enabled_;
@@ -156,38 +158,55 @@ GameObject& World::CloneTree(const GameObject& source, Transform* parent, RemapT
     return copy;
 }
 
-namespace {
-void RemapTree(GameObject& copy, const RemapTable& table) {
+void World::RemapTree(GameObject& copy, const RemapTable& table) {
     for (const auto& owned : copy.components()) {
         Component* c = owned.get();
         const ComponentType* type = TypeRegistry::Of(*c);
         if (!type) continue;
-        for (const FieldInfo* f : type->AllFields())
+        for (const FieldInfo* f : FieldsOf(*type))
             f->ops->remap(f->address(c), table);
     }
     for (Transform* child : copy.transform().children())
         RemapTree(child->gameObject(), table);
 }
-} // namespace
 
-GameObject& World::Instantiate(const GameObject& source) {
-    RemapTable table;
+const std::vector<const FieldInfo*>& World::FieldsOf(const ComponentType& type) {
+    for (const TypeFields& t : fieldCache_)
+        if (t.type == &type) return t.fields;
+    fieldCache_.push_back({&type, type.AllFields()});
+    return fieldCache_.back().fields;
+}
+
+GameObject& World::CopyOf(const GameObject& source) {
+    // The shared table serves the outermost copy; nothing copies while a copy is being made, but a
+    // nested one would get a table of its own.
+    RemapTable nested;
+    RemapTable& table = copying_++ == 0 ? remapScratch_ : nested;
+    table.Clear();
     bool wasBuilding = building_;
     building_ = true; // wake the whole copy once it is complete
-    GameObject& copy = CloneTree(source, nullptr, table);
-    RemapTree(copy, table);
+    GameObject* copy = source.isTemplate_ ? TakePooled(source, table) : nullptr;
+    if (!copy) {
+        copy = &CloneTree(source, nullptr, table);
+        if (source.isTemplate_) copy->poolSource_ = source.id();
+    }
+    RemapTree(*copy, table);
     building_ = wasBuilding;
+    --copying_;
+    return *copy;
+}
+
+GameObject& World::Instantiate(const GameObject& source) {
+    GameObject& copy = CopyOf(source);
     if (!building_ && noWake_ == 0) Wake(copy);
     return copy;
 }
 
 GameObject& World::Instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation,
                                Transform* parent) {
-    RemapTable table;
+    GameObject& copy = CopyOf(source);
     bool wasBuilding = building_;
     building_ = true;
-    GameObject& copy = CloneTree(source, nullptr, table);
-    RemapTree(copy, table);
     if (parent) copy.transform().SetParent(parent, false);
     copy.transform().SetPositionAndRotation(position, rotation);
     building_ = wasBuilding;
@@ -196,11 +215,9 @@ GameObject& World::Instantiate(const GameObject& source, const Vector3& position
 }
 
 GameObject& World::Instantiate(const GameObject& source, Transform* parent, bool worldPositionStays) {
-    RemapTable table;
+    GameObject& copy = CopyOf(source);
     bool wasBuilding = building_;
     building_ = true;
-    GameObject& copy = CloneTree(source, nullptr, table);
-    RemapTree(copy, table);
     if (parent) copy.transform().SetParent(parent, worldPositionStays);
     building_ = wasBuilding;
     if (!building_ && noWake_ == 0) Wake(copy);
@@ -255,6 +272,10 @@ void World::KillTree(GameObject& object) {
 
 void World::DestroyImmediate(GameObject& object) {
     if (!object.IsAlive() || object.isTemplate_) return;
+    if (deferDepth_ > 0) {
+        deferred_.push_back(object.id());
+        return;
+    }
     KillTree(object);
     object.transform().DetachFromParent();
     needsCompaction_ = true;
@@ -267,6 +288,10 @@ void World::DestroyImmediate(Component& component) {
                    "' cannot be destroyed alone; destroy the object");
         return;
     }
+    if (deferDepth_ > 0) {
+        deferred_.push_back(component.id());
+        return;
+    }
     KillComponent(component);
     GameObject& go = component.gameObject();
     auto& list = go.components_;
@@ -276,6 +301,18 @@ void World::DestroyImmediate(Component& component) {
             list.erase(it);
             break;
         }
+}
+
+void World::DestroyDeferred() {
+    // Index loop: OnDestroy hooks may destroy more (now at once, the scope has ended).
+    for (size_t i = 0; i < deferred_.size(); ++i) {
+        Object* target = ObjectRegistry::Resolve(deferred_[i]);
+        if (auto* go = dynamic_cast<GameObject*>(target))
+            DestroyImmediate(*go);
+        else if (auto* c = dynamic_cast<Component*>(target))
+            DestroyImmediate(*c);
+    }
+    deferred_.clear();
 }
 
 void World::FlushDestruction(double now) {
@@ -297,15 +334,16 @@ void World::FlushDestruction(double now) {
     }
     Compact();
     componentGraveyard_.clear();
+    TrimPools(now);
 }
 
 void World::Compact() {
     if (!needsCompaction_) return;
     needsCompaction_ = false;
     behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
-    // Free dead objects; children of a dead object are dead too, so none is freed before its parent.
-    for (auto& o : objects_)
-        if (o && !o->IsAlive()) graveyard_.push_back(std::move(o));
+    // Free dead objects (or pool them); children of a dead object are dead too, so none is freed
+    // before its parent.
+    ReleaseDead();
     objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
     // Parents detach their children's pointers before freeing: free children first.
     for (auto it = graveyard_.rbegin(); it != graveyard_.rend(); ++it) {
@@ -324,6 +362,7 @@ void World::Clear() {
     needsCompaction_ = true;
     pendingDestroy_.clear();
     Compact();
+    ClearPools();
 }
 
 // --- queries ---
@@ -402,6 +441,7 @@ GameObject* World::FindTemplate(std::string_view name) const {
 }
 
 void World::ForgetTemplates() {
+    ClearPools();
     templates_.clear();
     for (auto& o : templateObjects_)
         o->Kill();
@@ -443,6 +483,7 @@ void World::DestroyAllBeforeBuild() {
     pendingDestroy_.clear();
     needsCompaction_ = true;
     Compact();
+    ClearPools();
     buildStart_ = 0;
 }
 

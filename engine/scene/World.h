@@ -6,8 +6,17 @@
 // - Destroy: `DestroyImmediate` kills now (handles go dead, hooks stop, OnDisable/OnDestroy run);
 //   memory is reclaimed at the end of the frame, so a behaviour may destroy its own object.
 //   `Destroy` does the same at the end of the frame, `Destroy(obj, seconds)` after scaled seconds.
+//   While a DeferDestruction scope is held (contact delivery), `DestroyImmediate` takes effect when
+//   the outermost scope ends, so every receiver of an event already gathered still hears it.
 // - Templates are dormant object trees (never updated, never found by queries) that
 //   `Instantiate` copies; references inside the copied tree are remapped into the copy.
+// - Spawn pools: a copy of a template that is destroyed keeps its memory, and the next `Instantiate`
+//   of that template reuses it, rebuilt as a fresh copy: every component is constructed anew in
+//   place and given the template's fields, the objects get the template's names, tags, layers,
+//   poses and active flags, and everything gets a new identity, so handles to the destroyed copy
+//   stay dead. Only trees whose shape still matches the template (same children, same component
+//   types) are kept; pools left unused for kPoolIdleSeconds give their memory back a few trees per
+//   frame, and every pool is emptied when the scene or the templates go.
 
 #include <functional>
 #include <memory>
@@ -21,11 +30,13 @@
 namespace vorn {
 
 class Engine;
+struct FieldInfo;
 
 /// Maps objects of a source tree to their copies while cloning.
 class RemapTable {
 public:
     void Add(const Object& source, Object& copy) { entries_.push_back({source.id(), &copy}); }
+    void Clear() { entries_.clear(); }
     /// The copy of `source`, or nullptr when `source` is outside the cloned tree.
     Object* Find(ObjectId source) const {
         for (const auto& e : entries_)
@@ -67,6 +78,20 @@ public:
     void DestroyImmediate(Component& component);
     /// Destroys every scene object now (templates stay).
     void Clear();
+    /// Holds back DestroyImmediate until the outermost scope ends; then the held objects and
+    /// components (those still alive) are destroyed in the order asked.
+    class DeferDestruction {
+    public:
+        explicit DeferDestruction(World& world) : world_(world) { ++world_.deferDepth_; }
+        ~DeferDestruction() {
+            if (--world_.deferDepth_ == 0) world_.DestroyDeferred();
+        }
+        DeferDestruction(const DeferDestruction&) = delete;
+        DeferDestruction& operator=(const DeferDestruction&) = delete;
+
+    private:
+        World& world_;
+    };
 
     // --- queries (active scene objects, creation order) ---
     GameObject* Find(std::string_view name) const;
@@ -88,6 +113,16 @@ public:
             if (o && o->IsAlive()) f(*o);
     }
     size_t objectCount() const;
+
+    // --- spawn pools ---
+    /// A pool unused (nothing taken from it) for this long frees its copies (scaled seconds).
+    static constexpr double kPoolIdleSeconds = 3;
+    /// Most copies an idle pool frees per frame, so that giving memory back never hitches.
+    static constexpr int kPoolTrimPerFrame = 8;
+    /// Objects waiting in the pools for reuse (dead, memory kept), children included.
+    size_t pooledCount() const { return pooledOwners_.size(); }
+    /// Frees every pooled copy.
+    void ClearPools();
 
     // --- templates ---
     /// Adds a dormant template tree (the root and its children are moved out of the scene list).
@@ -131,6 +166,32 @@ private:
     void KillTree(GameObject& object);
     void KillComponent(Component& component);
     void Compact();
+    void DestroyDeferred();
+    void RemapTree(GameObject& copy, const RemapTable& table);
+    /// A copy of `source` (reused from its pool when it has one), remapped, not yet woken.
+    GameObject& CopyOf(const GameObject& source);
+    /// Fields of `type` and its bases, computed once per type.
+    const std::vector<const FieldInfo*>& FieldsOf(const ComponentType& type);
+
+    // spawn pools (WorldPools.cpp)
+    struct Pool {
+        ObjectId source;               ///< the template
+        std::vector<GameObject*> free; ///< roots of released copies, ready for reuse
+        double lastUse = 0;            ///< scaled time of the last Instantiate
+    };
+    Pool* FindPool(ObjectId source);
+    double Now() const;
+    /// A released copy of the template `source` rebuilt as new, or nullptr when there is none.
+    GameObject* TakePooled(const GameObject& source, RemapTable& table);
+    void ResetTree(const GameObject& source, GameObject& copy, Transform* parent, RemapTable& table);
+    /// The released copy still has the template's shape (children, component types).
+    bool MatchesTemplate(const GameObject& copy, const GameObject& source) const;
+    void MarkPooled(GameObject& object);
+    /// Moves dead objects out of the scene list: released template copies to their pools, the rest
+    /// to the graveyard.
+    void ReleaseDead();
+    void FreePooledTree(GameObject& root);
+    void TrimPools(double now);
 
     Engine* engine_;
     std::vector<std::unique_ptr<GameObject>> objects_;
@@ -152,6 +213,19 @@ private:
     int noWake_ = 0;
     size_t buildStart_ = 0;
     bool needsCompaction_ = false;
+    int deferDepth_ = 0;
+    std::vector<ObjectId> deferred_; ///< DestroyImmediate requests held by DeferDestruction
+
+    std::vector<Pool> pools_;
+    std::vector<std::unique_ptr<GameObject>> pooledOwners_; ///< every pooled object; see poolSlot_
+    std::vector<GameObject*> poolScratch_;
+    struct TypeFields {
+        const ComponentType* type;
+        std::vector<const FieldInfo*> fields;
+    };
+    std::vector<TypeFields> fieldCache_;
+    RemapTable remapScratch_;
+    int copying_ = 0;
 };
 
 } // namespace vorn

@@ -67,7 +67,8 @@ public:
     /// The one interstitial advertisement; nullptr until Init has run.
     static vorn::InterstitialAd* InterstitialAd();
 
-    /// A toast on phones (short, or long when `isLong`); nothing on other platforms. Any thread.
+    /// A toast on Android (short, or long when `isLong`); nothing on any other platform, iOS included. Any
+    /// thread.
     static void Toast(const std::string& message, bool isLong);
 
     /// The network when the service runs on the local one (tests, tools); else nullptr.

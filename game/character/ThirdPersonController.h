@@ -14,8 +14,8 @@
 //
 // Source files by concern: ThirdPersonController.cpp (registration, entry points),
 // ThirdPersonStartup.cpp, ThirdPersonFrame.cpp (frame and physics cycles, weapon state),
-// ThirdPersonInput.cpp, ThirdPersonTurning.cpp, ThirdPersonMovement.cpp,
-// ThirdPersonWeapons.cpp, ThirdPersonDriving.cpp, ThirdPersonAnimation.cpp.
+// ThirdPersonInput.cpp, ThirdPersonTurning.cpp, ThirdPersonMovement.cpp (with root motion),
+// ThirdPersonWeapons.cpp (with the IK pass), ThirdPersonDriving.cpp (zones, death, footsteps).
 
 #include <cstdint>
 #include <string>

@@ -26,7 +26,9 @@ void ThirdPersonController::StartThirdPersonController() {
     anim = GetComponent<Animator>();
     rb = GetComponent<Rigidbody>();
     AudioS = GetComponent<AudioSource>();
-    WeaponPositions = PivotWeapons ? PivotWeapons->GetComponent<WeaponAimRotationCenter>() : nullptr;
+    // The weapon holder is required: an empty PivotWeapons raises the missing-reference error here
+    // and ends the start-up, as any other missing part of the character would.
+    WeaponPositions = PivotWeapons->GetComponent<WeaponAimRotationCenter>();
     WeaponID = -1;
     WeaponLayer = LayerMask::GetMask({"Default", "Terrain", "Vehicle Mesh Collider", "Walls", "Weapon"});
     WeaponInUse = nullptr;

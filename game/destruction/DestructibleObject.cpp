@@ -33,12 +33,8 @@ void DestructibleObject::OnCollisionEnter(const Collision& collision) {
     if (IsBullet(collision.gameObject())) _DestroyObject();
     // Independent of the tag: a bullet fast enough starts a second (idle) routine. The striking
     // speed is the other body's velocity before the contact step (after it, the hit has already
-    // slowed it): the relative velocity plus this object's own, zero when it has no body.
-    if (collision.rigidbody) {
-        Vector3 own(0, 0, 0);
-        if (const Rigidbody* body = GetComponent<Rigidbody>()) own = body->velocity();
-        if (Magnitude(collision.relativeVelocity + own) > kBreakSpeed) _DestroyObject();
-    }
+    // slowed it), whatever this object's own body does.
+    if (collision.rigidbody && Magnitude(collision.otherVelocity) > kBreakSpeed) _DestroyObject();
 }
 
 void DestructibleObject::OnCollisionStay(const Collision& collision) {
@@ -66,15 +62,14 @@ void DestructibleObject::Break() {
     } else {
         Log::Warning("There is no 'Fractured Object' linked in " + gameObject().name);
     }
-    if (DoSlowmotionWhenDestroy) {
-        if (auto* cam = world.FindObjectOfType<CamPivotController>())
-            cam->DoSlowMotion(kSlowMotionTimescale, kSlowMotionDuration);
-    }
-    if (DoSlowmotionWhenPlayerIsJumping) {
-        auto* player = world.FindObjectOfType<ThirdPersonController>();
-        auto* cam = world.FindObjectOfType<CamPivotController>();
-        if (player && player->IsJumping && cam) cam->DoSlowMotion(kSlowMotionTimescale, kSlowMotionDuration);
-    }
+    // A scene without the orbit camera or the character is a content error: Require raises the
+    // missing-reference error (logged with this component and object) after the break is done.
+    if (DoSlowmotionWhenDestroy)
+        Require(world.FindObjectOfType<CamPivotController>())
+            .DoSlowMotion(kSlowMotionTimescale, kSlowMotionDuration);
+    if (DoSlowmotionWhenPlayerIsJumping && Require(world.FindObjectOfType<ThirdPersonController>()).IsJumping)
+        Require(world.FindObjectOfType<CamPivotController>())
+            .DoSlowMotion(kSlowMotionTimescale, kSlowMotionDuration);
 }
 
 void AddForceAndAngularVelocity::Start() {

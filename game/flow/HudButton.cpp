@@ -8,26 +8,43 @@
 
 namespace vorn {
 
-VORN_COMPONENT(HudButton, VORN_FIELD(Target), VORN_FIELD(Method));
+VORN_COMPONENT(HudButton, VORN_FIELD(Target), VORN_FIELD(Receiver), VORN_FIELD(Method));
 
 void HudButton::Start() {
-    if (!Target) Target = gameObject().world().FindObjectOfType<GameManagerAndUI>();
+    if (!Target && !Receiver) Target = gameObject().world().FindObjectOfType<GameManagerAndUI>();
 }
 
-const MethodInfo* HudButton::Resolve() {
-    const ComponentType* type = TypeRegistry::Of(*Target);
-    const MethodInfo* method = type ? type->FindMethod(Method) : nullptr;
+const MethodInfo* HudButton::Resolve(Component*& owner) {
+    owner = nullptr;
+    const MethodInfo* method = nullptr;
+    if (GameObject* receiver = Receiver.get()) {
+        for (const auto& component : receiver->components()) {
+            const ComponentType* type = TypeRegistry::Of(*component);
+            if (const MethodInfo* found = type ? type->FindMethod(Method) : nullptr) {
+                owner = component.get();
+                method = found;
+                break;
+            }
+        }
+    } else {
+        GameManagerAndUI& manager = *Target;
+        const ComponentType* type = TypeRegistry::Of(manager);
+        method = type ? type->FindMethod(Method) : nullptr;
+        owner = &manager;
+    }
     if (!method && !reported_) {
         reported_ = true;
-        Log::Error("HudButton on '" + gameObject().name + "': the game manager has no operation '" + Method +
+        const std::string where =
+            Receiver ? "no component of '" + Receiver->name + "' has" : "the game manager has";
+        Log::Error("HudButton on '" + gameObject().name + "': " + where + " no operation '" + Method +
                    "'; the button does nothing");
     }
     return method;
 }
 
 void HudButton::Click() {
-    GameManagerAndUI& manager = *Target;
-    if (const MethodInfo* method = Resolve()) method->call(manager, MethodArgument{});
+    Component* owner = nullptr;
+    if (const MethodInfo* method = Resolve(owner)) method->call(*owner, MethodArgument{});
 }
 
 void HudButton::OnPointerDown(const PointerEventData&) {

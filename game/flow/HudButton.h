@@ -1,6 +1,7 @@
 #pragma once
-// HudButton: makes a widget a button that calls one of the game manager's operations by name
-// ("OnMenu", "OnBack", "OnAdReset") when a press on it is released over it.
+// HudButton: makes a widget a button that calls an operation by name when a press on it is
+// released over it: one of the game manager's ("OnMenu", "OnBack", "OnAdReset"), or, with a
+// Receiver, one listed by any component on that object (the menu's "ToggleTouchScheme").
 //
 // - Sits on a widget object with a Graphic (Image or Text) that catches pointer presses.
 // - A method name the manager does not list is logged once, naming the object; the button then
@@ -19,6 +20,7 @@ struct MethodInfo;
 class HudButton : public Behaviour {
 public:
     Ref<GameManagerAndUI> Target; ///< the manager whose operation runs; the first in the scene when empty
+    Ref<GameObject> Receiver;     ///< when set: the object whose components are searched instead
     std::string Method;           ///< operation name, e.g. "OnMenu"
 
     /// Runs the operation now (what a click does).
@@ -29,7 +31,7 @@ public:
     void OnPointerUp(const PointerEventData& event) override;
 
 private:
-    const MethodInfo* Resolve();
+    const MethodInfo* Resolve(Component*& owner);
     bool pressed_ = false;
     bool reported_ = false;
 };

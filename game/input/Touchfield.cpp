@@ -27,10 +27,19 @@ void Touchfield::Update() {
         TouchDistance = Vector2(0.0f);
         return;
     }
-    // The touch list is indexed by the pointer id, as finger ids stay small on phones; a mouse
-    // press (negative id) follows the mouse.
-    Vector2 p = (PointerId >= 0 && PointerId < Input::touchCount()) ? Input::GetTouch(PointerId).position
-                                                                    : Input::mousePosition();
+    // The finger is looked up by its id: positions in the touch list shift when an earlier finger
+    // lifts. A finger already gone (its release not yet delivered) stays where it was last seen; a
+    // mouse press (negative id) follows the mouse.
+    Vector2 p = PointerOld;
+    if (PointerId < 0) {
+        p = Input::mousePosition();
+    } else {
+        for (int i = 0, n = Input::touchCount(); i < n; ++i)
+            if (const Touch t = Input::GetTouch(i); t.fingerId == PointerId) {
+                p = t.position;
+                break;
+            }
+    }
     TouchDistance = p - PointerOld;
     PointerOld = p;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Touchfield: a drag area reporting the pointer's movement in screen pixels over the last frame.
-// While pressed, each frame reads the touch at index PointerId of the current touch list (for a
-// finger) or the mouse position (the mouse pointer has a negative id); the first frame after a
-// press measures from the press position.
+// While pressed, each frame reads the current touch whose finger id is PointerId (a finger that has
+// lifted reads as not moving) or the mouse position (the mouse pointer has a negative id); the first
+// frame after a press measures from the press position.
 
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"

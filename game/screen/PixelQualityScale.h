@@ -4,7 +4,8 @@
 // - At start-up the native size is read from the stored settings ("screenresolutionWid",
 //   "screenresolutionHi"); on the first start (or when either key is missing) both are written from
 //   the display's current native size. Later starts always divide that first size, never the reduced one.
-// - The render size is native / ResolutionQuality, truncated; the value must be positive.
+// - The render size is native / ResolutionQuality, truncated. A value of 0 or less (or not finite)
+//   is refused at start with one error and replaced by 1.
 
 #include "engine/render/Screen.h"
 #include "engine/scene/Component.h"

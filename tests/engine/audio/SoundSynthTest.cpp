@@ -23,11 +23,14 @@ double CrossingRate(const AudioClip& c) {
 TEST(SoundSynth, MakesEveryNamedClipAudibleWithAPlausibleLength) {
     // Seconds: long enough to be heard as that sound, short enough not to smear gameplay.
     const std::map<std::string, std::pair<float, float>> lengths = {
-        {"gunshot", {0.2f, 0.8f}},     {"rifle_shot", {0.3f, 1.0f}},         {"shotgun_shot", {0.4f, 1.2f}},
-        {"sniper_shot", {0.6f, 2.0f}}, {"reload_click", {0.15f, 0.8f}},      {"bolt_pull", {0.3f, 1.0f}},
-        {"casing", {0.1f, 0.6f}},      {"footstep_concrete", {0.08f, 0.4f}}, {"footstep_grass", {0.1f, 0.5f}},
-        {"punch", {0.1f, 0.5f}},       {"punch_hit", {0.1f, 0.5f}},          {"engine_hum", {0.5f, 2.0f}},
-        {"glass_break", {0.4f, 1.5f}}, {"crate_break", {0.3f, 1.2f}},        {"ui_click", {0.02f, 0.2f}},
+        {"gunshot", {0.2f, 0.8f}},        {"rifle_shot", {0.3f, 1.0f}},
+        {"shotgun_shot", {0.4f, 1.2f}},   {"sniper_shot", {0.6f, 2.0f}},
+        {"reload_click", {0.15f, 0.8f}},  {"bolt_pull", {0.3f, 1.0f}},
+        {"casing", {0.1f, 0.6f}},         {"footstep_concrete", {0.08f, 0.4f}},
+        {"footstep_grass", {0.1f, 0.5f}}, {"footstep_wood", {0.08f, 0.4f}},
+        {"punch", {0.1f, 0.5f}},          {"punch_hit", {0.1f, 0.5f}},
+        {"engine_hum", {0.5f, 2.0f}},     {"glass_break", {0.4f, 1.5f}},
+        {"crate_break", {0.3f, 1.2f}},    {"ui_click", {0.02f, 0.2f}},
     };
     ASSERT_EQ(SoundSynth::Names().size(), lengths.size());
     const SoundSynth synth;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 namespace vorn::test {
@@ -23,11 +24,12 @@ TEST(ScriptedInput, ParseErrorsNameTheLineAndTheProblemAndLoadNothing) {
         {"0 jump",
          "1: unknown verb \"jump\" (press, release, tap, hold, mouse, look, wheel, gamepad, touch_down, "
          "touch_move, touch_up, quit)"},
-        {"0", "1: expected \"<frame> <verb> <args...>\""},
-        {"x press W", "1: frame \"x\" is not a whole number >= 0"},
-        {"-1 press W", "1: frame \"-1\" is not a whole number >= 0"},
-        {"1.5 press W", "1: frame \"1.5\" is not a whole number >= 0"},
-        {"99999999999 press W", "1: frame \"99999999999\" is not a whole number >= 0"},
+        {"0", "1: expected \"<when> <verb> <args...>\""},
+        {"x press W", "1: frame \"x\" is not a whole number >= 0 nor a time such as 1.25s"},
+        {"-1 press W", "1: frame \"-1\" is not a whole number >= 0 nor a time such as 1.25s"},
+        {"1.5 press W", "1: frame \"1.5\" is not a whole number >= 0 nor a time such as 1.25s"},
+        {"99999999999 press W",
+         "1: frame \"99999999999\" is not a whole number >= 0 nor a time such as 1.25s"},
         {"5 press W\n3 release W", "2: frame 3 comes after frame 5; events must be in frame order"},
         {"0 hold W 0", "1: hold length \"0\" is not a whole number >= 1"},
         {"0 hold W x", "1: hold length \"x\" is not a whole number >= 1"},
@@ -51,6 +53,23 @@ TEST(ScriptedInput, ParseErrorsNameTheLineAndTheProblemAndLoadNothing) {
          "0 touch_down 10 0 0",
          "11: more than 10 fingers down"},
         {"0 quit now", "1: \"quit\" takes 0 argument(s) (quit), got 1"},
+        // Scripts in seconds.
+        {"-1s press W", "1: time \"-1s\" is not a number of seconds >= 0 such as 1.25s"},
+        {"1.5.2s press W", "1: time \"1.5.2s\" is not a number of seconds >= 0 such as 1.25s"},
+        {"infs press W", "1: time \"infs\" is not a number of seconds >= 0 such as 1.25s"},
+        {"2s press W\n1.5s release W", "2: time 1.5s comes after 2s; events must be in time order"},
+        {"0.5s press W\n40 release W",
+         "2: \"40\" is a frame but this script counts seconds (line 1); one script uses one clock"},
+        {"# frames\n10 press W\n1s release W",
+         "3: \"1s\" is a time but this script counts frames (line 2); one script uses one clock"},
+        {"0s hold W 18", "1: hold length \"18\" is not a time in seconds > 0 such as 0.3s"},
+        {"0s hold W 0s", "1: hold length \"0s\" is not a time in seconds > 0 such as 0.3s"},
+        {"0 hold W 0.3s", "1: hold length \"0.3s\" is in seconds but this script counts frames"},
+        {"0 look 1 1 0.3s", "1: look length \"0.3s\" is in seconds but this script counts frames"},
+        {"0s look 1 1 2", "1: look length \"2\" is not a time in seconds > 0 such as 0.3s"},
+        {"0s look 1 1 1s 2", "1: \"look\" takes 2 or 3 argument(s) (look DX DY [LENGTH]), got 4"},
+        {"0s touch_down 1 5 5\n1s touch_up 1\n1s touch_down 1 5 5",
+         "3: finger 1 is still ending; put it down again after 1s"},
     };
     for (const Case& c : cases) {
         ScriptedInputDevice device;
@@ -107,6 +126,58 @@ TEST(ScriptedInput, ReplayPressesJumpOnTheScriptedFrame) {
     EXPECT_EQ(upFrames, (std::vector<int>{5, 9}));
     EXPECT_EQ(heldFrames, (std::vector<int>{4, 8}));
     EXPECT_TRUE(w.device.finished());
+}
+
+// A script in seconds: each stamp plays at the frame nearest to it, whatever the frame rate (a frame
+// time a hair off 1/60 s changes nothing); taps and short holds are down for exactly one frame; a steady
+// look's motion times the frame time adds up to the same at every rate.
+TEST(ScriptedInput, SecondsPlayAtTheSameTimeAtEveryFrameRate) {
+    struct Rate {
+        float dt;
+        int walkUp;  ///< frame on which W goes up (hold W 1s from 0.5s)
+        int jump;    ///< frame of the tap at 0.76s
+        int pointer; ///< frame of the look at 1.01s
+    };
+    const Rate rates[] = {{1.0f / 30, 45, 23, 30},
+                          {1.0f / 60, 90, 46, 61},
+                          {1.0f / 240, 360, 182, 242},
+                          {0.016666f, 90, 46, 61}};
+    for (const Rate& r : rates) {
+        InputTestWorld w;
+        ASSERT_EQ(w.device.LoadScriptText("0.5s hold W 1s\n0.76s tap Space\n0.76s hold E 0.001s\n"
+                                          "1.01s look 5 0\n1.2s look 0 4 0.5s\n2s quit\n",
+                                          "walk.txt"),
+                  "");
+        ASSERT_TRUE(w.device.timed());
+        int walkDown = -1, walkUp = -1, jumpDown = -1, jumpUp = -1, eDown = -1, eUp = -1, look = -1;
+        double steady = 0.0;
+        int frame = 0;
+        for (; frame < 1000 && !w.input.quitRequested(); ++frame) {
+            w.Frame(r.dt);
+            if (w.input.GetKeyDown(KeyCode::W)) walkDown = frame;
+            if (w.input.GetKeyUp(KeyCode::W)) walkUp = frame;
+            if (w.input.GetKeyDown(KeyCode::Space)) jumpDown = frame;
+            if (w.input.GetKeyUp(KeyCode::Space)) jumpUp = frame;
+            if (w.input.GetKeyDown(KeyCode::E)) eDown = frame;
+            if (w.input.GetKeyUp(KeyCode::E)) eUp = frame;
+            if (w.input.GetKey(KeyCode::Space)) {
+                EXPECT_EQ(frame, jumpDown) << r.dt;
+            }
+            if (w.input.mouseDelta().x != 0.0f) look = frame;
+            steady += w.input.mouseDelta().y * r.dt;
+        }
+        SCOPED_TRACE(r.dt);
+        EXPECT_EQ(walkDown, r.walkUp - static_cast<int>(std::lround(1.0 / r.dt)));
+        EXPECT_EQ(walkUp, r.walkUp);
+        EXPECT_EQ(jumpDown, r.jump);
+        EXPECT_EQ(jumpUp, r.jump + 1);
+        EXPECT_EQ(eDown, r.jump);
+        EXPECT_EQ(eUp, r.jump + 1) << "a hold shorter than a frame still lasts one frame";
+        EXPECT_EQ(look, r.pointer);
+        EXPECT_NEAR(steady, 2.0, 1e-3);
+        EXPECT_EQ(frame - 1, static_cast<int>(std::lround(2.0 / r.dt))) << "quit on the frame nearest 2s";
+        EXPECT_TRUE(w.device.finished());
+    }
 }
 
 TEST(ScriptedInput, ReplayMouseLookWheelGamepadAndQuit) {

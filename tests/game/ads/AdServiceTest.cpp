@@ -261,11 +261,11 @@ TEST_F(AdServiceTest, AnEnvironmentSeedMakesTheMenuDrawsRepeatable) {
     EXPECT_GT(std::count(unseeded.begin(), unseeded.end(), true), 20) << "the clock-seeded draws still run";
 }
 
-TEST_F(AdServiceTest, TheToastAppearsOnlyOnPhones) {
+TEST_F(AdServiceTest, TheToastAppearsOnlyOnAndroid) {
     const struct {
         const char* platform;
         bool toast;
-    } cases[] = {{"linux", false}, {"windows", false}, {"mac", false}, {"android", true}, {"ios", true}};
+    } cases[] = {{"linux", false}, {"windows", false}, {"mac", false}, {"android", true}, {"ios", false}};
     Start();
     for (const auto& c : cases) {
         ScopedEnv pretend("VORN_PLATFORM", c.platform);

@@ -277,5 +277,19 @@ TEST(States, MissingCameraIsReportedAndTheSceneRunsOn) {
     EXPECT_NEAR(c.transform().position().y, 0, 0.05f);
 }
 
+TEST(States, AMissingWeaponHolderIsAMissingReferenceAtStartUp) {
+    GameWorld w;
+    w.Ground();
+    w.SpawnCamera();
+    ThirdPersonController& c = w.SpawnPlayer();
+    c.PivotWeapons = nullptr;
+    c.WeaponPositions = nullptr;
+    LogCapture log;
+    w.Tick(1);
+    EXPECT_EQ(
+        log.Count("missing reference in ThirdPersonController on 'Player' during Start", LogLevel::Error), 1);
+    EXPECT_FALSE(c.WeaponPositions);
+}
+
 } // namespace
 } // namespace vorn::test

@@ -89,6 +89,45 @@ TEST_F(DestructionTest, BulletsAndFastBodiesBreakTheCrateSlowBodiesDoNot) {
     EXPECT_EQ(pieces.size(), 16u);
 }
 
+TEST_F(DestructionTest, ACrateWithItsOwnBodyJudgesTheStrikersSpeedNotTheClosingSpeed) {
+    struct Case {
+        const char* name;
+        float crateMass, crateSpeed; ///< kg, m/s along +X (towards the box)
+        float boxMass, boxSpeed;     ///< kg, m/s along -X (towards the crate)
+        bool breaks;
+    };
+    const Case cases[] = {
+        {"a resting crate, a box at 4.5 m/s", 20, 0, 20, 4.5f, false},
+        {"two boxes closing at 3 + 3 m/s", 20, 3, 20, 3, false},
+        {"a heavy resting crate, a box at 5.5 m/s", 400, 0, 20, 5.5f, true},
+        {"a crate fleeing at 3 m/s, a box chasing at 8 m/s", 20, -3, 20, 8, true},
+    };
+    std::vector<Ref<GameObject>> crates;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const Vector3 at = kCratePosition + Vector3(0, 5, 20.0f * static_cast<float>(i));
+        DestructibleObject& crate = SpawnCrate(at);
+        auto& body = crate.gameObject().AddComponent<Rigidbody>();
+        body.useGravity = false;
+        body.mass = c.crateMass;
+        body.SetVelocity(Vector3(c.crateSpeed, 0, 0));
+        crates.emplace_back(&crate.gameObject());
+
+        GameObject& box = game.world().CreateGameObject("Box");
+        box.transform().SetPosition(at + Vector3(1.2f, 0, 0));
+        box.AddComponent<BoxCollider>().SetSize(Vector3(0.3f));
+        auto& boxBody = box.AddComponent<Rigidbody>();
+        boxBody.useGravity = false;
+        boxBody.mass = c.boxMass;
+        boxBody.SetVelocity(Vector3(-c.boxSpeed, 0, 0));
+    }
+    game.Tick(30);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(!crates[i], cases[i].breaks);
+    }
+}
+
 TEST_F(DestructionTest, WithoutATemplateEveryHitWarnsAndTheCrateStays) {
     LogCapture log;
     game.SpawnCamera();
@@ -99,6 +138,55 @@ TEST_F(DestructionTest, WithoutATemplateEveryHitWarnsAndTheCrateStays) {
     EXPECT_FALSE(crate.IsFractured);
     EXPECT_EQ(Alive<DestructibleObject>().size(), 1u);
     EXPECT_GE(log.Count("There is no 'Fractured Object' linked in DestructibleCrate", LogLevel::Warning), 1);
+}
+
+TEST(Destruction, ASlowMotionWithoutItsCameraOrCharacterIsAMissingReferenceAfterTheBreak) {
+    struct Case {
+        bool camera, player, onDestroy, onJump;
+        int errors;
+    };
+    const Case cases[] = {
+        {false, true, true, false, 1}, // no orbit camera to slow down
+        {true, false, false, true, 1}, // no character to ask whether it jumps
+        {false, true, false, true, 0}, // a character on the ground: the camera is never needed
+        {true, true, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "camera " << c.camera << " player " << c.player << " on destroy "
+                                          << c.onDestroy << " on jump " << c.onJump);
+        Time::SetTimeScale(1);
+        GameWorld game;
+        if (c.camera) game.SpawnCamera();
+        if (c.player) {
+            game.Ground();
+            game.SpawnPlayer(Vector3(0, 0, -6));
+        }
+        GameObject* crate = game.engine.levels().GetTemplate("DestructibleCrate");
+        ASSERT_NE(crate, nullptr);
+        auto& object = *game.world()
+                            .Instantiate(*crate, kCratePosition + Vector3(0, 1, 0), QuaternionIdentity())
+                            .GetComponent<DestructibleObject>();
+        object.DoSlowmotionWhenDestroy = c.onDestroy;
+        object.DoSlowmotionWhenPlayerIsJumping = c.onJump;
+        game.Tick(2);
+        LogCapture log;
+        GameObject& ball = game.world().CreateGameObject("Ball");
+        ball.transform().SetPosition(kCratePosition + Vector3(-0.75f, 1, 0));
+        ball.tag = "Bullet";
+        ball.AddComponent<SphereCollider>().SetRadius(0.1f);
+        auto& body = ball.AddComponent<Rigidbody>();
+        body.useGravity = false;
+        body.mass = 0.05f;
+        body.SetVelocity(Vector3(3, 0, 0));
+        const Ref<DestructibleObject> intact(object);
+        game.Tick(30);
+        EXPECT_FALSE(intact) << "broken before the error";
+        std::vector<AddForceAndAngularVelocity*> pieces;
+        game.world().FindObjectsOfType<AddForceAndAngularVelocity>(pieces);
+        EXPECT_EQ(pieces.size(), 8u);
+        EXPECT_EQ(log.Count("missing reference in DestructibleObject", LogLevel::Error), c.errors);
+        Time::SetTimeScale(1);
+    }
 }
 
 TEST_F(DestructionTest, ForceIsAnImpulseInBodyAxesAndSpinIsSetInWorldAxes) {

@@ -436,7 +436,7 @@ TEST_F(HudTest, HudAndCameraRigTemplatesLoadWired) {
     // The menu's buttons reach the manager's operations by name.
     std::vector<HudButton*> buttons;
     m->GetComponentsInChildren(buttons, /*includeInactive*/ true);
-    ASSERT_EQ(buttons.size(), 3u);
+    ASSERT_EQ(buttons.size(), 5u);
     for (HudButton* b : buttons)
         b->Start();
     m->MenuPanel->SetActive(true);

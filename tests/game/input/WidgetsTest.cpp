@@ -2,6 +2,7 @@
 // the drag area following a finger or the mouse, and the HUD animation in unscaled time.
 
 #include <cmath>
+#include <functional>
 
 #include "InputFixture.h"
 #include "game/input/MobileHUDAnimation.h"
@@ -114,6 +115,38 @@ TEST(Touchfield, FollowsTheMouseWhenPressedWithIt) {
     w.Frames();
     EXPECT_FALSE(touch.Pressed);
     EXPECT_EQ(touch.TouchDistance, Vector2(0.0f));
+}
+
+TEST(Touchfield, FollowsItsOwnFingerWhenAnEarlierOneLifts) {
+    InputWorld w(true);
+    Touchfield& touch = w.Get<Touchfield>("Touch");
+    w.FingerDown(0, "Joystick"); // the first in the touch list
+    w.Frames();
+    const Vector2 start = w.Centre("Touch");
+    w.device.TouchDown(1, start);
+    w.Frames();
+    ASSERT_TRUE(touch.Pressed);
+    ASSERT_EQ(touch.PointerId, 1);
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        Vector2 distance;
+    } steps[] = {
+        {"drag", [&] { w.device.TouchMove(1, start + Vector2(5.0f, 0.0f)); }, {5.0f, 0.0f}},
+        {"the earlier finger lifts", [&] { w.FingerUp(0); }, {0.0f, 0.0f}},
+        {"drag on", [&] { w.device.TouchMove(1, start + Vector2(8.0f, 2.0f)); }, {3.0f, 2.0f}},
+        {"the mouse moves meanwhile",
+         [&] {
+             w.device.SetMousePosition({10.0f, 10.0f});
+         },
+         {0.0f, 0.0f}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        w.Frames();
+        EXPECT_EQ(touch.TouchDistance, s.distance);
+    }
 }
 
 TEST(TouchControls, HidingWidgetsWhileHeldReleasesThem) {

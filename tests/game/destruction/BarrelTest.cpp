@@ -1,0 +1,69 @@
+// The Hub's barrel: its mesh comes from a file, and a bullet breaks it into the pieces that
+// vorn-fracture made (content/meshes/BarrelFractured.glb), which fall and come to rest on the ground.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../common/GameWorld.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Log.h"
+#include "engine/render/MeshComponents.h"
+#include "game/destruction/DestructibleObject.h"
+
+namespace vorn::test {
+namespace {
+
+TEST(FracturedBarrel, ABulletBreaksItIntoItsFracturedPiecesThatRestOnTheGround) {
+    Time::SetTimeScale(1);
+    LogCapture log;
+    GameWorld game;
+    game.Ground();
+    game.SpawnCamera(); // a destructible needs the orbit camera and the player
+    game.SpawnPlayer(Vector3(0, 0, -6));
+    // The Hub holds the barrel; the level's other content plays no part here.
+    GameObject* barrelTemplate = game.engine.levels().GetTemplate("DestructibleBarrel");
+    ASSERT_NE(barrelTemplate, nullptr);
+    const Vector3 at(0, 0.6f, 3);
+    GameObject& barrel = game.world().Instantiate(*barrelTemplate, at, QuaternionIdentity());
+    const auto intact = barrel.GetComponent<MeshFilter>()->sharedMesh();
+    ASSERT_NE(intact, nullptr);
+    EXPECT_NEAR(intact->GetBounds().size().y, 1.2f, 1e-3f);
+
+    GameObject& bullet = game.world().CreateGameObject("Bullet");
+    bullet.tag = "Bullet";
+    bullet.transform().SetPosition(at - Vector3(0, 0, 1.5f));
+    bullet.AddComponent<SphereCollider>().SetRadius(0.05f);
+    auto& body = bullet.AddComponent<Rigidbody>();
+    body.useGravity = false;
+    body.mass = 0.01f;
+    body.SetVelocity(Vector3(0, 0, 20));
+    game.Seconds(3);
+
+    EXPECT_EQ(game.world().Find("DestructibleBarrel"), nullptr) << "the intact barrel is gone";
+    GameObject* pieces = game.world().Find("BarrelFractured");
+    ASSERT_NE(pieces, nullptr);
+    const int count = pieces->transform().childCount();
+    EXPECT_EQ(count, 20);
+    float volume = 0;
+    for (int i = 0; i < count; ++i) {
+        GameObject& piece = pieces->transform().GetChild(i)->gameObject();
+        const auto mesh = piece.GetComponent<MeshFilter>()->sharedMesh();
+        ASSERT_NE(mesh, nullptr) << piece.name << " " << i;
+        const Bounds b = mesh->GetBounds();
+        volume += b.size().x * b.size().y * b.size().z;
+        // Every piece fell onto the ground (its convex collider works) and none sank through it.
+        float lowest = 1e9f;
+        for (const Vector3& v : mesh->Vertices())
+            lowest = std::min(lowest, piece.transform().TransformPoint(v).y);
+        EXPECT_GT(lowest, -0.05f) << "piece " << i;
+        EXPECT_LT(lowest, 0.7f) << "piece " << i;
+    }
+    EXPECT_GT(volume, 0.3f) << "the pieces together are barrel-sized";
+    EXPECT_EQ(log.Count("", LogLevel::Error), 0);
+}
+
+} // namespace
+} // namespace vorn::test

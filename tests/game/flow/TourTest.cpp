@@ -1,0 +1,291 @@
+// The demo's tours, played headless through the game's own runner: each tour file under
+// content/tours walks, drives and shoots through a level, and the journal kept frame by frame
+// records what the run reached, so each test can check the state every step of its tour arrives at.
+//
+// VORN_TOUR_TRACE=1 prints the character's state every 30 frames (for writing tours).
+
+#include "apps/vorn/HeadlessRun.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/audio/AudioModule.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Ui.h"
+#include "game/character/AdvancedRagdollController.h"
+#include "game/character/ThirdPersonController.h"
+#include "game/destruction/DestructibleObject.h"
+#include "game/screen/ScreenEffects.h"
+#include "game/utilities/SciFiDoor.h"
+#include "game/utilities/ShootTargetMovement.h"
+#include "game/vehicles/Vehicle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vorn::test {
+namespace {
+
+/// What a tour reached, in the order it happened.
+struct Journal {
+    std::vector<std::string> levels;        ///< every level start (reloads included), first included
+    std::set<std::string> stepTags;         ///< ground tags under the character at each new step sound
+    std::set<std::string> messages;         ///< texts the message panel showed
+    std::vector<std::string> deaths;        ///< "driving" or "on foot", per death
+    int ragdolls = 0;                       ///< times the ragdoll took over a living character
+    int getUps = 0;                         ///< times it handed back to the animation, alive
+    bool doorOpened = false;                ///< a sliding door stood open by more than 1 m
+    std::map<std::string, float> driven;    ///< vehicle type -> metres driven
+    std::map<std::string, int> leftVehicle; ///< vehicle type -> times the driver got off alive
+    int cratesBroken = 0;                   ///< destructible objects gone from the level
+    int targetHits = 0;                     ///< bullet holes that landed on a sliding target
+    bool fpsShown = false, greyShown = false, inversionShown = false;
+    float lowestCameraClearance = 1e9f; ///< camera height above the ground under it, lowest seen
+    std::string cameraLowWhere;
+    std::string insideSolid; ///< the first solid the camera was inside, if ever
+    int errors = 0;
+};
+
+class TourRecorder {
+public:
+    explicit TourRecorder(Journal& j) : j_(j) {}
+
+    void Frame(Engine& engine, int frame) {
+        World& world = engine.world();
+        ThirdPersonController* player = world.FindObjectOfType<ThirdPersonController>();
+        if (player != player_.get()) {
+            // A new level (or the same one again): everything below starts over.
+            player_ = player;
+            j_.levels.push_back(engine.levels().activeLevelName());
+            voices_ = 0;
+            wasDead_ = wasRagdolled_ = wasDriving_ = false;
+            crates_ = CountOf<DestructibleObject>(world);
+            doors_.clear();
+            std::vector<SciFiDoor*> doors;
+            world.FindObjectsOfType<SciFiDoor>(doors);
+            for (SciFiDoor* d : doors)
+                doors_.push_back({d, d->LeftDoor->position()});
+            holes_ = 0;
+        }
+        if (!player) return;
+        Steps(engine, *player);
+        Zones(*player);
+        Driving(*player);
+        const int crates = CountOf<DestructibleObject>(world);
+        if (crates < crates_) j_.cratesBroken += crates_ - crates;
+        crates_ = crates;
+        for (const Door& d : doors_)
+            if (d.door && Distance(d.door->LeftDoor->position(), d.closed) > 1.0f) j_.doorOpened = true;
+        Targets(world);
+        Screen(world);
+        Camera(*player);
+        if (std::getenv("VORN_TOUR_TRACE") && frame % 30 == 0) {
+            const Vector3 p = player->transform().position();
+            std::printf("%5d %-6s pos %6.2f %5.2f %6.2f yaw %6.1f health %3.0f dead %d driving %d\n", frame,
+                        engine.levels().activeLevelName().c_str(), p.x, p.y, p.z,
+                        player->transform().eulerAngles().y, player->Health, player->IsDead,
+                        player->IsDriving);
+            GameObject* hole = world.Find("BulletHole");
+            if (const vorn::Camera* cam = vorn::Camera::main()) {
+                RaycastHit aim;
+                if (Physics::Raycast(cam->transform().position(), cam->transform().forward(), aim, 100))
+                    std::printf("      aim at %s %.2f %.2f %.2f\n", aim.gameObject()->name.c_str(), aim.point.x, aim.point.y,
+                                aim.point.z);
+            }
+            std::printf("      pickup %d armed %d crates %d holes %d any hole %s\n", player->ToPickupWeapon, player->IsArmed,
+                        crates_, holes_,
+                        hole ? (hole->transform().parent() ? hole->transform().parent()->gameObject().name.c_str() : "-")
+                             : "none");
+            if (const Vehicle* v = player->VehicleInArea.get(); v && v->rb)
+                std::printf("      vehicle speed %5.1f up %5.2f\n", Magnitude(v->rb->velocity()),
+                            v->transform().up().y);
+        }
+    }
+
+private:
+    struct Door {
+        Ref<SciFiDoor> door;
+        Vector3 closed;
+    };
+    template <class T> static int CountOf(World& world) {
+        std::vector<T*> all;
+        world.FindObjectsOfType<T>(all);
+        return static_cast<int>(all.size());
+    }
+
+    void Steps(Engine& engine, ThirdPersonController& player) {
+        const AudioSource& source = *player.GetComponent<AudioSource>();
+        const size_t now = engine.GetModule<AudioModule>()->system().VoiceParamsOf(source.handle()).size();
+        if (now > voices_ && player.IsGrounded && !player.IsDriving) {
+            RaycastHit hit;
+            const Vector3 from = player.transform().position() + Vector3(0, 0.5f, 0);
+            if (Physics::Raycast(from, Vector3(0, -1, 0), hit, 1.0f, player.WhatIsGround))
+                j_.stepTags.insert(hit.gameObject()->tag);
+        }
+        voices_ = now;
+    }
+
+    void Zones(ThirdPersonController& player) {
+        if (player.IsDead && !wasDead_) j_.deaths.push_back(wasDriving_ ? "driving" : "on foot");
+        wasDead_ = player.IsDead;
+        if (const auto* ragdoll = player.GetComponent<AdvancedRagdollController>();
+            ragdoll && !player.IsDead) {
+            const bool down = ragdoll->State != RagdollState::Animated;
+            if (down && !wasRagdolled_) ++j_.ragdolls;
+            if (!down && wasRagdolled_) ++j_.getUps;
+            wasRagdolled_ = down;
+        }
+        if (GameObject* panel = player.gameObject().world().Find("MenssagesPanel"))
+            if (const Text* text = panel->GetComponentInChildren<Text>(); text && !text->text.empty())
+                j_.messages.insert(text->text);
+    }
+
+    void Driving(ThirdPersonController& player) {
+        const Vehicle* vehicle = player.VehicleInArea.get();
+        const bool driving = player.IsDriving && vehicle;
+        if (driving) {
+            const std::string type = vehicle->TypeOfVehicle == VehicleType::Car ? "Car" : "Motorcycle";
+            const Vector3 at = vehicle->transform().position();
+            if (wasDriving_ && type == drivenType_) j_.driven[type] += Distance(at, drivenFrom_);
+            drivenType_ = type;
+            drivenFrom_ = at;
+        } else if (wasDriving_ && !player.IsDead) {
+            ++j_.leftVehicle[drivenType_];
+        }
+        wasDriving_ = driving;
+    }
+
+    static int HolesUnder(const Transform& t) {
+        int n = t.gameObject().name == "BulletHole" ? 1 : 0;
+        for (const Transform* child : t.children())
+            n += HolesUnder(*child);
+        return n;
+    }
+    void Targets(World& world) {
+        std::vector<ShootTargetMovement*> targets;
+        world.FindObjectsOfType<ShootTargetMovement>(targets);
+        int holes = 0;
+        for (ShootTargetMovement* t : targets)
+            holes += HolesUnder(t->transform());
+        if (holes > holes_) j_.targetHits += holes - holes_;
+        holes_ = holes;
+    }
+
+    void Screen(World& world) {
+        if (GameObject* fps = world.Find("HUD/All UI/Display/FPS"); fps && fps->activeInHierarchy()) {
+            const Text* text = fps->GetComponentInChildren<Text>();
+            if (text && text->text.find("FPS") != std::string::npos) j_.fpsShown = true;
+        }
+        if (const CameraEffect* grey = world.FindObjectOfType<CameraEffect>(); grey && grey->enabled())
+            j_.greyShown = true;
+        if (const CameraInverter* invert = world.FindObjectOfType<CameraInverter>();
+            invert && invert->invertIntensity > 0)
+            j_.inversionShown = true;
+    }
+
+    /// The camera must never sit inside the level's solid geometry (ground, walls, static blocks) nor
+    /// below the ground under it. Overhead structures (a lintel, a tunnel roof) do not count as ground.
+    void Camera(ThirdPersonController& player) {
+        const vorn::Camera* camera = vorn::Camera::main();
+        if (!camera) return;
+        const Vector3 at = camera->transform().position();
+        const LayerMask solid = LayerMask::GetMask({"Default", "Terrain", "Walls"});
+        const auto where = [&](const GameObject& o) {
+            const Vector3 p = player.transform().position();
+            return o.name + ", camera at " + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " +
+                   std::to_string(at.z) + ", character at " + std::to_string(p.x) + ", " +
+                   std::to_string(p.z);
+        };
+        Physics::OverlapBox(at, Vector3(0.02f), QuaternionIdentity(), overlaps_, solid,
+                            QueryTriggerInteraction::Ignore);
+        for (Collider* c : overlaps_)
+            if (!c->attachedRigidbody() && j_.insideSolid.empty()) j_.insideSolid = where(c->gameObject());
+        Physics::RaycastAll(at + Vector3(0, 60, 0), Vector3(0, -1, 0), hits_, 120, solid,
+                            QueryTriggerInteraction::Ignore);
+        for (const RaycastHit& hit : hits_) {
+            if (hit.rigidbody() || hit.point.y > at.y + 1.0f) continue; // loose bodies, overhead parts
+            const float clearance = at.y - hit.point.y;
+            if (clearance < j_.lowestCameraClearance) {
+                j_.lowestCameraClearance = clearance;
+                j_.cameraLowWhere = where(*hit.gameObject());
+            }
+            break;
+        }
+    }
+
+    std::vector<Collider*> overlaps_;
+    std::vector<RaycastHit> hits_;
+    Journal& j_;
+    Ref<ThirdPersonController> player_;
+    size_t voices_ = 0;
+    bool wasDead_ = false, wasRagdolled_ = false, wasDriving_ = false;
+    std::string drivenType_;
+    Vector3 drivenFrom_{0, 0, 0};
+    int crates_ = 0;
+    std::vector<Door> doors_;
+    int holes_ = 0;
+};
+
+/// Plays content/tours/<tour>.txt from `level` to its end (the script's last event).
+Journal PlayTour(const std::string& tour, const std::string& level) {
+    Journal journal;
+    TourRecorder recorder(journal);
+    HeadlessOptions options;
+    options.level = level;
+    options.frames = 0; // until the script ends
+    options.inputScript = "content/tours/" + tour + ".txt";
+    options.onFrame = [&](Engine& engine, int frame) { recorder.Frame(engine, frame); };
+    LogCapture log;
+    RunSummary summary;
+    EXPECT_EQ(RunHeadless(options, summary), 0) << tour;
+    for (const LogRecord& r : log.Records())
+        if (r.level == LogLevel::Error) {
+            ++journal.errors;
+            ADD_FAILURE() << tour << ": " << r.message;
+        }
+    return journal;
+}
+
+TEST(Tours, OnFootThroughEveryZoneOfTheHubToTheArenaAndBack) {
+    const Journal j = PlayTour("Zones", "Hub");
+    EXPECT_EQ(j.stepTags, (std::set<std::string>{"Grass", "Concrete", "Wood"}))
+        << "steps on every tagged ground";
+    EXPECT_TRUE(j.doorOpened) << "the gate slid open";
+    EXPECT_GE(j.messages.size(), 3u) << "the message triggers on the way";
+    EXPECT_EQ(j.ragdolls, 1) << "the orange pad";
+    EXPECT_EQ(j.getUps, 1) << "and up again";
+    EXPECT_TRUE(j.fpsShown && j.greyShown && j.inversionShown) << "Tab, K and I";
+    EXPECT_EQ(j.levels, (std::vector<std::string>{"Hub", "Arena", "Hub", "Hub"}))
+        << "through the portal, back home, and the pit's death reloads the Hub";
+    EXPECT_EQ(j.deaths, (std::vector<std::string>{"on foot"})) << "the pit";
+    EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
+    EXPECT_EQ(j.insideSolid, "");
+}
+
+TEST(Tours, TheMotorcycleRiddenTheCarDrivenALapAndACrashThatKillsTheDriver) {
+    Journal j = PlayTour("Vehicles", "Hub");
+    EXPECT_GT(j.driven["Motorcycle"], 10.0f) << "a ride north over the Loop ground";
+    EXPECT_EQ(j.leftVehicle["Motorcycle"], 1) << "got off the motorcycle";
+    EXPECT_GT(j.driven["Car"], 80.0f) << "a lap in the car and the run to the wall";
+    EXPECT_EQ(j.leftVehicle["Car"], 1) << "got off the car after the lap (and on again)";
+    EXPECT_EQ(j.deaths, (std::vector<std::string>{"driving"})) << "the crash into the west wall";
+    EXPECT_EQ(j.levels, (std::vector<std::string>{"Hub", "Hub"})) << "the death reloads the Hub";
+}
+
+TEST(Tours, TheArenasCratesBreakAndItsTargetsTakeHits) {
+    const Journal j = PlayTour("Arena", "Arena");
+    EXPECT_GE(j.cratesBroken, 2) << "both crates of the stack's base";
+    EXPECT_GE(j.targetHits, 1) << "a sliding target";
+    EXPECT_EQ(j.levels, (std::vector<std::string>{"Arena"}));
+    EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
+    EXPECT_EQ(j.insideSolid, "");
+}
+
+} // namespace
+} // namespace vorn::test
