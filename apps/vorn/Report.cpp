@@ -161,30 +161,29 @@ void StateReport::Watch(Engine& engine) {
         }
     }
 
-    // Impact effects live two seconds and destructibles at least a frame after their break, so
-    // looking once per frame sees every one.
-    std::erase_if(impacts_, [](const Ref<GameObject>& r) { return !r; });
-    if (!impactNames_.empty()) {
-        world.ForEachObject([&](GameObject& go) {
-            if (std::find(impactNames_.begin(), impactNames_.end(), go.name) == impactNames_.end()) return;
-            if (std::find(impacts_.begin(), impacts_.end(), &go) != impacts_.end()) return;
-            impacts_.emplace_back(go);
-            ++outcomes_.hits;
-        });
-    }
-    std::erase_if(intact_, [&](const Ref<GameObject>& r) {
-        const GameObject* go = r.get();
-        const DestructibleObject* d = go ? go->GetComponent<DestructibleObject>() : nullptr;
-        if (d && !d->IsFractured) return false;
-        if (d) ++outcomes_.breaks;
-        return true;
-    });
+    // Impact effects live two seconds and fractured copies seconds more, so looking once per frame
+    // sees every one. (The intact object itself may be gone within the frame of its break.)
     destructibles_.clear();
     world.FindObjectsOfType(destructibles_);
-    for (DestructibleObject* d : destructibles_) {
-        if (d->IsFractured) continue;
-        if (std::find(intact_.begin(), intact_.end(), &d->gameObject()) == intact_.end())
-            intact_.emplace_back(d->gameObject());
+    for (const DestructibleObject* d : destructibles_)
+        if (const GameObject* fractured = d->FracturedObject.get();
+            fractured &&
+            std::find(fractureNames_.begin(), fractureNames_.end(), fractured->name) == fractureNames_.end())
+            fractureNames_.push_back(fractured->name);
+    std::erase_if(impacts_, [](const Ref<GameObject>& r) { return !r; });
+    std::erase_if(fractures_, [](const Ref<GameObject>& r) { return !r; });
+    if (!impactNames_.empty() || !fractureNames_.empty()) {
+        const auto seeNew = [](GameObject& go, const std::vector<std::string>& names,
+                               std::vector<Ref<GameObject>>& counted, int& count) {
+            if (std::find(names.begin(), names.end(), go.name) == names.end()) return;
+            if (std::find(counted.begin(), counted.end(), &go) != counted.end()) return;
+            counted.emplace_back(go);
+            ++count;
+        };
+        world.ForEachObject([&](GameObject& go) {
+            seeNew(go, impactNames_, impacts_, outcomes_.hits);
+            if (!go.transform().parent()) seeNew(go, fractureNames_, fractures_, outcomes_.breaks);
+        });
     }
 }
 

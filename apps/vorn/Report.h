@@ -82,9 +82,10 @@ private:
     RunOutcomes outcomes_;
     Ref<ThirdPersonController> player_;
     std::vector<WeaponWatch> weapons_;
-    std::vector<std::string> impactNames_; ///< names of the impact templates of the carried firearms
-    std::vector<Ref<GameObject>> impacts_; ///< impact effects already counted, while they live
-    std::vector<Ref<GameObject>> intact_;  ///< destructible objects seen intact
+    std::vector<std::string> impactNames_;   ///< names of the impact templates of the carried firearms
+    std::vector<Ref<GameObject>> impacts_;   ///< impact effects already counted, while they live
+    std::vector<std::string> fractureNames_; ///< names of the fractured templates of the destructibles
+    std::vector<Ref<GameObject>> fractures_; ///< fractured copies already counted, while they live
     std::vector<DestructibleObject*> destructibles_; ///< scratch, kept for its capacity
 
     mutable std::mutex logMutex_; ///< the ad SDK's threads may log
