@@ -161,30 +161,30 @@ void StateReport::Watch(Engine& engine) {
         }
     }
 
-    // Impact effects live two seconds and fractured copies seconds more, so looking once per frame
-    // sees every one. (The intact object itself may be gone within the frame of its break.)
+    // A hit spawns an impact effect (it lives two seconds) and a break spawns the fractured copy (it
+    // lives TimeToDestroy), so counting the new copies once per frame sees every one, even when the
+    // broken object itself is gone within the frame.
     destructibles_.clear();
     world.FindObjectsOfType(destructibles_);
-    for (const DestructibleObject* d : destructibles_)
-        if (const GameObject* fractured = d->FracturedObject.get();
-            fractured &&
+    for (const DestructibleObject* d : destructibles_) {
+        const GameObject* fractured = d->FracturedObject.get();
+        if (fractured &&
             std::find(fractureNames_.begin(), fractureNames_.end(), fractured->name) == fractureNames_.end())
             fractureNames_.push_back(fractured->name);
-    std::erase_if(impacts_, [](const Ref<GameObject>& r) { return !r; });
-    std::erase_if(fractures_, [](const Ref<GameObject>& r) { return !r; });
-    if (!impactNames_.empty() || !fractureNames_.empty()) {
-        const auto seeNew = [](GameObject& go, const std::vector<std::string>& names,
-                               std::vector<Ref<GameObject>>& counted, int& count) {
-            if (std::find(names.begin(), names.end(), go.name) == names.end()) return;
-            if (std::find(counted.begin(), counted.end(), &go) != counted.end()) return;
-            counted.emplace_back(go);
-            ++count;
-        };
-        world.ForEachObject([&](GameObject& go) {
-            seeNew(go, impactNames_, impacts_, outcomes_.hits);
-            if (!go.transform().parent()) seeNew(go, fractureNames_, fractures_, outcomes_.breaks);
-        });
     }
+    std::erase_if(counted_, [](const Ref<GameObject>& r) { return !r; });
+    if (impactNames_.empty() && fractureNames_.empty()) return;
+    world.ForEachObject([&](GameObject& go) {
+        const auto named = [&](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), go.name) != names.end();
+        };
+        int* counter = named(impactNames_)     ? &outcomes_.hits
+                       : named(fractureNames_) ? &outcomes_.breaks
+                                               : nullptr;
+        if (!counter || std::find(counted_.begin(), counted_.end(), &go) != counted_.end()) return;
+        counted_.emplace_back(go);
+        ++*counter;
+    });
 }
 
 json StateReport::Snapshot(Engine* engine, int frame, bool sinceLast) const {

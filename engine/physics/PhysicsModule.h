@@ -113,6 +113,7 @@ private:
     std::vector<Collider*> markScratch_;
     std::vector<Collider*> colliderScratch_;                  ///< Add(Rigidbody), Remove(Rigidbody)
     std::vector<std::pair<int, std::uint32_t>> orderScratch_; ///< (depth, index) for writeOrder_
+    BodyDesc staticDesc_;                                     ///< Reattach, static colliders
 
     Engine* engine_ = nullptr;
     std::unique_ptr<PhysicsWorld> world_;

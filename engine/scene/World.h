@@ -16,8 +16,8 @@
 //   place and given the template's fields, the objects get the template's names, tags, layers,
 //   poses and active flags, and everything gets a new identity, so handles to the destroyed copy
 //   stay dead. Only trees whose shape still matches the template (same children, same component
-//   types) are kept; pools left unused for kPoolIdleSeconds give their memory back a few trees per
-//   frame, and every pool is emptied when the scene or the templates go.
+//   types) are kept; pools left unused (nothing taken or released) for kPoolIdleSeconds give their memory
+//   back a few trees per frame, and every pool is emptied when the scene or the templates go.
 
 #include <functional>
 #include <memory>
@@ -119,8 +119,8 @@ public:
     size_t objectCount() const;
 
     // --- spawn pools ---
-    /// A pool unused (nothing taken from it) for this long frees its copies (scaled seconds).
-    static constexpr double kPoolIdleSeconds = 3;
+    /// A pool unused (no copy taken or released) for this long frees its copies (scaled seconds).
+    static constexpr double kPoolIdleSeconds = 10;
     /// Most copies an idle pool frees per frame, so that giving memory back never hitches.
     static constexpr int kPoolTrimPerFrame = 8;
     /// Objects waiting in the pools for reuse (dead, memory kept), children included.
@@ -181,7 +181,7 @@ private:
     struct Pool {
         ObjectId source;               ///< the template
         std::vector<GameObject*> free; ///< roots of released copies, ready for reuse
-        double lastUse = 0;            ///< scaled time of the last Instantiate
+        double lastUse = 0;            ///< scaled time of the last copy taken or released
     };
     Pool* FindPool(ObjectId source);
     double Now() const;
