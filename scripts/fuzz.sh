@@ -31,6 +31,8 @@ run_one() {
         return 1
     fi
 }
+export LSAN_OPTIONS="suppressions=$VORN_ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export -f run_one
 export VORN_ROOT
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$0" "$1" "$2"' "$dir" "$seconds" {}
