@@ -17,7 +17,7 @@ struct HeadlessOptions {
     std::string inputScript; ///< optional scripted input file
     int width = 1280;        ///< pixels: the screen and display size that stand in for a window
     int height = 720;
-    ToolOptions tools;       ///< record, replay (its level and frame times replace the above), report
+    ToolOptions tools; ///< record, replay (its level and frame times replace the above), report
     /// Called after every frame with the frame number (1 = after the first tick); tests watch the
     /// game through it.
     std::function<void(Engine&, int frame)> onFrame;
