@@ -104,7 +104,7 @@ std::string ParseFieldValue(const FieldInfo& field, const nlohmann::json& value,
 }
 
 std::optional<ContentError> WriteField(Component& component, const FieldInfo& field,
-                                       const nlohmann::json& value, std::string_view file) {
+                                       const nlohmann::json& value, std::string_view file, EditLog* log) {
     const ComponentType* type = TypeRegistry::Of(component);
     ContentError error{std::string(file), component.gameObject().name, type ? type->name : "", field.name,
                        ""};
@@ -121,11 +121,12 @@ std::optional<ContentError> WriteField(Component& component, const FieldInfo& fi
         return error;
     }
     field.ops->copy(staged, field.address(&component));
+    if (log) log->Field(component, field);
     return std::nullopt;
 }
 
 std::optional<ContentError> WriteFieldText(Component& component, const FieldInfo& field,
-                                           std::string_view text, std::string_view file) {
+                                           std::string_view text, std::string_view file, EditLog* log) {
     nlohmann::json value;
     try {
         value = nlohmann::json::parse(text);
@@ -134,7 +135,60 @@ std::optional<ContentError> WriteFieldText(Component& component, const FieldInfo
         return ContentError{std::string(file), component.gameObject().name, type ? type->name : "",
                             field.name, std::string("not valid JSON: ") + e.what()};
     }
-    return WriteField(component, field, value, file);
+    return WriteField(component, field, value, file, log);
+}
+
+// --- the edit log ---
+
+bool EditLog::Has(ObjectId owner, const FieldInfo* field, int what) const {
+    for (const Entry& e : entries_)
+        if (e.owner == owner && e.field == field && e.what == what) return true;
+    return false;
+}
+void EditLog::Add(ObjectId owner, const FieldInfo* field, int what) {
+    if (!Has(owner, field, what)) entries_.push_back({owner, field, what});
+}
+void EditLog::Field(const Component& component, const FieldInfo& field) {
+    Add(component.id(), &field, 0);
+}
+void EditLog::Enabled(const Component& component) {
+    Add(component.id(), nullptr, 1);
+}
+void EditLog::Pose(const GameObject& object) {
+    Add(object.id(), nullptr, 2);
+}
+void EditLog::Active(const GameObject& object) {
+    Add(object.id(), nullptr, 3);
+}
+bool EditLog::HasField(const Component& component, const FieldInfo& field) const {
+    return Has(component.id(), &field, 0);
+}
+bool EditLog::HasEnabled(const Component& component) const {
+    return Has(component.id(), nullptr, 1);
+}
+bool EditLog::HasPose(const GameObject& object) const {
+    return Has(object.id(), nullptr, 2);
+}
+bool EditLog::HasActive(const GameObject& object) const {
+    return Has(object.id(), nullptr, 3);
+}
+
+bool EditLog::HasAny(const GameObject& object) const {
+    for (const Entry& e : entries_) {
+        if (e.owner == object.id()) return true;
+        for (const auto& c : object.components())
+            if (e.owner == c->id()) return true;
+    }
+    return false;
+}
+
+void EditLog::Forget(const GameObject& object) {
+    std::erase_if(entries_, [&](const Entry& e) {
+        if (e.owner == object.id()) return true;
+        for (const auto& c : object.components())
+            if (e.owner == c->id()) return true;
+        return false;
+    });
 }
 
 } // namespace vorn

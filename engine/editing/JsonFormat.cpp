@@ -2,6 +2,7 @@
 
 #include "engine/editing/Editing.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,93 @@ void WriteCompact(const nlohmann::ordered_json& j, std::string& out) {
     }
 }
 
+size_t SkipSpace(const std::string& t, size_t i) {
+    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i])))
+        ++i;
+    return i;
+}
+
+/// End of the string starting at t[i] == '"', or npos.
+size_t SkipString(const std::string& t, size_t i) {
+    for (++i; i < t.size(); ++i) {
+        if (t[i] == '\\')
+            ++i;
+        else if (t[i] == '"')
+            return i + 1;
+    }
+    return std::string::npos;
+}
+
+/// End of the JSON value starting at t[i], or npos.
+size_t SkipValue(const std::string& t, size_t i) {
+    if (i >= t.size()) return std::string::npos;
+    if (t[i] == '"') return SkipString(t, i);
+    if (t[i] == '{' || t[i] == '[') {
+        int depth = 0;
+        while (i < t.size()) {
+            const char c = t[i];
+            if (c == '"') {
+                i = SkipString(t, i);
+                if (i == std::string::npos) return i;
+                continue;
+            }
+            if (c == '{' || c == '[') ++depth;
+            if ((c == '}' || c == ']') && --depth == 0) return i + 1;
+            ++i;
+        }
+        return std::string::npos;
+    }
+    while (i < t.size() && t[i] != ',' && t[i] != ']' && t[i] != '}' &&
+           !std::isspace(static_cast<unsigned char>(t[i])))
+        ++i;
+    return i;
+}
+
 } // namespace
+
+std::string FormatCompactJson(const nlohmann::ordered_json& value) {
+    std::string out;
+    WriteCompact(value, out);
+    return out;
+}
+
+bool FindObjectSpans(const std::string& text, std::vector<std::pair<size_t, size_t>>& spans) {
+    spans.clear();
+    size_t i = SkipSpace(text, 0);
+    if (i >= text.size() || text[i] != '{') return false;
+    ++i;
+    for (;;) {
+        i = SkipSpace(text, i);
+        if (i >= text.size() || text[i] != '"') return false;
+        const size_t keyEnd = SkipString(text, i);
+        if (keyEnd == std::string::npos) return false;
+        const std::string key = text.substr(i + 1, keyEnd - i - 2);
+        i = SkipSpace(text, keyEnd);
+        if (i >= text.size() || text[i] != ':') return false;
+        i = SkipSpace(text, i + 1);
+        if (key == "objects") {
+            if (i >= text.size() || text[i] != '[') return false;
+            ++i;
+            for (;;) {
+                i = SkipSpace(text, i);
+                if (i < text.size() && text[i] == ']') return true;
+                const size_t end = SkipValue(text, i);
+                if (end == std::string::npos) return false;
+                spans.emplace_back(i, end);
+                i = SkipSpace(text, end);
+                if (i < text.size() && text[i] == ',')
+                    ++i;
+                else
+                    return i < text.size() && text[i] == ']';
+            }
+        }
+        const size_t end = SkipValue(text, i);
+        if (end == std::string::npos) return false;
+        i = SkipSpace(text, end);
+        if (i >= text.size() || text[i] != ',') return false;
+        ++i;
+    }
+}
 
 std::string FormatLevelJson(const nlohmann::ordered_json& document) {
     if (!document.is_object()) {

@@ -30,13 +30,6 @@ bool SameRotation(const Quaternion& a, const Quaternion& b) {
     return std::fabs(glm::dot(a, b)) > 1.0f - 1e-6f;
 }
 
-/// The value a field has when the file does not name it: the template's for a template copy, else the
-/// type's default.
-struct Baseline {
-    std::unique_ptr<Component> fresh;
-    const Component* component = nullptr;
-};
-
 /// The `ordinal`-th component of `type` on `object` (Transform excluded), or nullptr.
 const Component* NthOfType(const GameObject& object, const ComponentType& type, int ordinal) {
     for (const auto& c : object.components()) {
@@ -56,40 +49,31 @@ int NthEntry(const ordered& list, const std::string& name, int ordinal) {
     return -1;
 }
 
-/// Updates `entry` (a component entry) from `component`; returns whether anything differs from the baseline.
-bool SaveComponent(const Component& component, const ComponentType& type, const Component& baseline,
+/// Writes the logged fields of `component` into `entry` (a component entry).
+void SaveComponent(const Component& component, const ComponentType& type, const EditLog& edits,
                    const World& world, ordered& entry) {
-    bool differs = false;
     // Scratch value holder for reading what the file says, through the loader's readers.
     std::unique_ptr<Component> scratch = type.create();
     for (const FieldInfo* field : type.AllFields()) {
+        // "type" names the component in an entry; a field of that name cannot be set from a file.
+        if (field->name == "type" || !edits.HasField(component, *field)) continue;
         const nlohmann::json now = ReadField(component, *field);
         if (auto it = entry.find(field->name); it != entry.end()) {
-            // Keep the file's spelling ("#FF8800", "Soft", a rotation's Euler angles) when the value
-            // it reads to is the value the field has.
-            nlohmann::json fileValue = nlohmann::json::parse(it->dump());
+            // Keep the file's spelling ("#FF8800", "Soft", 8.0) when it reads to the value the field has.
             void* staged = field->address(scratch.get());
-            if (ParseFieldValue(*field, fileValue, world, staged).empty()) {
+            if (ParseFieldValue(*field, nlohmann::json::parse(it->dump()), world, staged).empty()) {
                 nlohmann::json read;
                 field->ops->write(staged, read);
                 if (read == now) continue;
             }
             *it = ToOrdered(now);
-            differs = true;
-        } else if (now != ReadField(baseline, *field)) {
+        } else {
             entry[field->name] = ToOrdered(now);
-            differs = true;
         }
     }
-    if (auto* behaviour = dynamic_cast<const Behaviour*>(&component)) {
-        auto* base = dynamic_cast<const Behaviour*>(&baseline);
-        const bool baseEnabled = base ? base->enabled() : true;
-        if (entry.contains("enabled") || behaviour->enabled() != baseEnabled) {
-            if (!entry.contains("enabled") || entry["enabled"] != behaviour->enabled()) differs = true;
-            entry["enabled"] = behaviour->enabled();
-        }
-    }
-    return differs;
+    if (auto* behaviour = dynamic_cast<const Behaviour*>(&component);
+        behaviour && edits.HasEnabled(component))
+        entry["enabled"] = behaviour->enabled();
 }
 
 std::optional<ContentError> SavePose(const GameObject& object, const GameObject* templateRoot, ordered& entry,
@@ -126,13 +110,13 @@ std::optional<ContentError> SavePose(const GameObject& object, const GameObject*
             if (a.get<double>() > 180.0) a = a.get<double>() - 360.0;
         entry["rotation"] = ToOrdered(euler);
     }
-    if (entry.contains("active") || !object.activeSelf()) entry["active"] = object.activeSelf();
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<ContentError> SaveObject(const GameObject& object, const std::filesystem::path& levelFile) {
+std::optional<ContentError> SaveObject(const GameObject& object, const std::filesystem::path& levelFile,
+                                       const EditLog& edits) {
     const std::string file = levelFile.string();
     std::ifstream in(levelFile, std::ios::binary);
     if (!in) return ContentError{file, object.name, "", "", "cannot be read (missing or not accessible)"};
@@ -151,26 +135,32 @@ std::optional<ContentError> SaveObject(const GameObject& object, const std::file
     // Find the object's entry by its path, as the loader builds paths.
     const std::string path = ObjectPath(object);
     ordered* entry = nullptr;
-    std::map<std::string, bool> seen;
+    size_t entryIndex = 0;
     for (ordered& e : doc["objects"]) {
-        if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) continue;
-        std::string p = e["name"].get<std::string>();
-        if (e.contains("parent") && e["parent"].is_string()) p = e["parent"].get<std::string>() + "/" + p;
-        if (p == path) {
-            entry = &e;
-            break;
+        if (e.is_object() && e.contains("name") && e["name"].is_string()) {
+            std::string p = e["name"].get<std::string>();
+            if (e.contains("parent") && e["parent"].is_string()) p = e["parent"].get<std::string>() + "/" + p;
+            if (p == path) {
+                entry = &e;
+                break;
+            }
         }
+        ++entryIndex;
     }
     if (!entry)
         return ContentError{
             file, path, "", "",
             "the object is not in this level file (made by a template or while the game ran)"};
 
+    if (!edits.HasAny(object)) return std::nullopt;
+    const ordered before = *entry;
     const World& world = object.world();
     const GameObject* templateRoot = nullptr;
     if (entry->contains("template") && (*entry)["template"].is_string())
         templateRoot = world.FindTemplate((*entry)["template"].get<std::string>());
-    if (auto e = SavePose(object, templateRoot, *entry, file)) return e;
+    if (edits.HasPose(object))
+        if (auto e = SavePose(object, templateRoot, *entry, file)) return e;
+    if (edits.HasActive(object)) (*entry)["active"] = object.activeSelf();
 
     ordered components = entry->contains("components") ? (*entry)["components"] : ordered::array();
     if (!components.is_array()) return ContentError{file, object.name, "", "components", "must be a list"};
@@ -180,30 +170,35 @@ std::optional<ContentError> SaveObject(const GameObject& object, const std::file
         const ComponentType* type = TypeRegistry::Of(*c);
         if (!type) continue;
         const int ordinal = ordinals[type]++;
-        Baseline baseline;
-        if (templateRoot) baseline.component = NthOfType(*templateRoot, *type, ordinal);
-        const int index = NthEntry(components, type->name, ordinal);
-        // Components without an entry come from the template or were added while the game ran; only a
-        // template's own, when edited, get one.
-        if (index < 0 && !baseline.component) continue;
-        if (!baseline.component) {
-            baseline.fresh = type->create();
-            baseline.component = baseline.fresh.get();
-        }
-        if (index >= 0) {
-            SaveComponent(*c, *type, *baseline.component, world, components[static_cast<size_t>(index)]);
-        } else {
+        int index = NthEntry(components, type->name, ordinal);
+        if (index < 0) {
+            // Only a template's own components may get an entry; others were added while the game ran.
+            if (!templateRoot || !NthOfType(*templateRoot, *type, ordinal)) continue;
             ordered added = {{"type", type->name}};
-            if (SaveComponent(*c, *type, *baseline.component, world, added))
-                components.push_back(std::move(added));
+            SaveComponent(*c, *type, edits, world, added);
+            if (added.size() > 1) components.push_back(std::move(added));
+            continue;
         }
+        SaveComponent(*c, *type, edits, world, components[static_cast<size_t>(index)]);
     }
     if (!components.empty()) (*entry)["components"] = std::move(components);
 
+    if (*entry == before) return std::nullopt; // nothing to write: the file stays as it is
+
+    // Splice the entry's new text over its old one, so the rest of the file keeps its bytes.
+    std::string updated;
+    std::vector<std::pair<size_t, size_t>> spans;
+    const std::string& original = text.str();
+    if (FindObjectSpans(original, spans) && spans.size() == doc["objects"].size()) {
+        const auto [begin, end] = spans[entryIndex];
+        updated = original.substr(0, begin) + FormatCompactJson(*entry) + original.substr(end);
+    } else {
+        updated = FormatLevelJson(doc);
+    }
     const std::filesystem::path temporary = levelFile.string() + ".saving";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << FormatLevelJson(doc);
+        out << updated;
         if (!out.good()) {
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/editing/Editing.h"
 
 union SDL_Event;
 
@@ -74,6 +75,8 @@ private:
     Engine& engine_;
     HotReload* hotReload_;
     Ref<GameObject> selected_;
+    const GameObject* errorsFor_ = nullptr; ///< the selection fieldErrors_ belong to (compared, never used)
+    EditLog edits_;
     std::string search_;
     std::string status_;
     std::string saveStatus_;

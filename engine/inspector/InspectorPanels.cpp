@@ -144,12 +144,20 @@ void Inspector::DrawTreeNode(GameObject& object) {
 
 void Inspector::DrawSelection() {
     GameObject& object = *selected_.get();
-    ImGui::Text("%s", ObjectPath(object).c_str());
+    if (errorsFor_ != &object) {
+        fieldErrors_.clear();
+        saveStatus_.clear();
+        errorsFor_ = &object;
+    }
+    ImGui::Text("%s%s", ObjectPath(object).c_str(), edits_.HasAny(object) ? "  (edited, not saved)" : "");
+    Ref<GameObject> target = &object;
     bool active = object.activeSelf();
     if (ImGui::Checkbox("active", &active)) {
-        Ref<GameObject> target = &object;
-        pending_.push_back([target, active] {
-            if (GameObject* go = target.get()) go->SetActive(active);
+        pending_.push_back([this, target, active] {
+            if (GameObject* go = target.get()) {
+                go->SetActive(active);
+                edits_.Active(*go);
+            }
         });
     }
     ImGui::SameLine();
@@ -161,10 +169,11 @@ void Inspector::DrawSelection() {
             if (!go) return;
             LevelManager& levels = engine_.levels();
             const auto file = levels.contentRoot() / "levels" / (levels.activeLevelName() + ".json");
-            if (auto e = SaveObject(*go, file)) {
+            if (auto e = SaveObject(*go, file, edits_)) {
                 saveStatus_ = e->ToString();
                 Log::Error(saveStatus_);
             } else {
+                edits_.Forget(*go);
                 saveStatus_ = "saved to " + file.string();
                 Log::Info("inspector: '" + go->name + "' " + saveStatus_);
                 // Our own write is not an edit to reload.
@@ -173,6 +182,27 @@ void Inspector::DrawSelection() {
         });
     }
     if (!saveStatus_.empty()) ImGui::TextWrapped("%s", saveStatus_.c_str());
+    // The local pose, as the level file gives it (rotation in Euler degrees).
+    const Transform& t = object.transform();
+    float position[3] = {t.localPosition().x, t.localPosition().y, t.localPosition().z};
+    const Vector3 euler = EulerAngles(t.localRotation());
+    float rotation[3] = {euler.x, euler.y, euler.z};
+    float scale[3] = {t.localScale().x, t.localScale().y, t.localScale().z};
+    const bool moved = ImGui::DragFloat3("position (m)", position, 0.01f);
+    const bool turned = ImGui::DragFloat3("rotation (deg)", rotation, 0.5f);
+    const bool scaled = ImGui::DragFloat3("scale", scale, 0.01f);
+    if (moved || turned || scaled) {
+        const Vector3 p(position[0], position[1], position[2]), r(rotation[0], rotation[1], rotation[2]),
+            s(scale[0], scale[1], scale[2]);
+        pending_.push_back([this, target, p, r, s, moved, turned, scaled] {
+            GameObject* go = target.get();
+            if (!go) return;
+            if (moved) go->transform().SetLocalPosition(p);
+            if (turned) go->transform().SetLocalRotation(Euler(r.x, r.y, r.z));
+            if (scaled) go->transform().SetLocalScale(s);
+            edits_.Pose(*go);
+        });
+    }
     ImGui::Separator();
     int index = 0;
     for (const auto& c : object.components()) {
@@ -198,7 +228,7 @@ void Inspector::DrawComponent(Component& component, int index) {
             if (!c) return;
             auto it = std::find_if(fieldErrors_.begin(), fieldErrors_.end(),
                                    [&](auto& e) { return e.first == key; });
-            if (auto e = WriteField(*c, *field, value, file)) {
+            if (auto e = WriteField(*c, *field, value, file, &edits_)) {
                 Log::Error(e->ToString());
                 if (it == fieldErrors_.end())
                     fieldErrors_.emplace_back(key, e->message);
@@ -212,8 +242,11 @@ void Inspector::DrawComponent(Component& component, int index) {
     if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
         bool enabled = behaviour->enabled();
         if (ImGui::Checkbox("enabled", &enabled)) {
-            pending_.push_back([target, enabled] {
-                if (auto* b = dynamic_cast<Behaviour*>(target.get())) b->set_enabled(enabled);
+            pending_.push_back([this, target, enabled] {
+                if (auto* b = dynamic_cast<Behaviour*>(target.get())) {
+                    b->set_enabled(enabled);
+                    edits_.Enabled(*b);
+                }
             });
         }
     }
@@ -296,7 +329,7 @@ void Inspector::DrawComponent(Component& component, int index) {
                     if (!c) return;
                     auto it = std::find_if(fieldErrors_.begin(), fieldErrors_.end(),
                                            [&](auto& e) { return e.first == key; });
-                    if (auto e = WriteFieldText(*c, *field, text, file)) {
+                    if (auto e = WriteFieldText(*c, *field, text, file, &edits_)) {
                         Log::Error(e->ToString());
                         if (it == fieldErrors_.end())
                             fieldErrors_.emplace_back(key, e->message);

@@ -10,9 +10,9 @@
 #include <glm/geometric.hpp>
 
 #include <chrono>
-#include <memory>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>

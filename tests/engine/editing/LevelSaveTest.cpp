@@ -40,19 +40,31 @@ struct SaveTest : EditingTest {
     Tunable& Of(const char* path) { return *FindObjectByPath(world(), path)->GetComponent<Tunable>(); }
     void Set(const char* path, const char* field, const char* value) {
         Tunable& t = Of(path);
-        auto e = WriteFieldText(t, *TypeRegistry::Of(t)->FindField(field), value, file().string());
+        auto e = WriteFieldText(t, *TypeRegistry::Of(t)->FindField(field), value, file().string(), &edits);
         ASSERT_FALSE(e) << e->ToString();
     }
+    std::optional<ContentError> Save(const char* path) {
+        return SaveObject(*FindObjectByPath(world(), path), file(), edits);
+    }
+    EditLog edits;
 };
 
-TEST(LevelSave, AnUneditedObjectLeavesTheFileAsItWas) {
+TEST(LevelSave, WhatTheGameChangedItselfIsNotSaved) {
     SaveTest t;
+    // Run-time changes that were not edits: moved, counted, switched off.
+    t.Of("Root/Thing").Count = 99;
+    t.Of("Root/Thing").set_enabled(false);
+    FindObjectByPath(t.world(), "Copy")->transform().SetLocalPosition({1, 2, 3});
     for (const char* path : {"Root", "Root/Thing", "Copy", "Last"}) {
         SCOPED_TRACE(path);
-        auto e = SaveObject(*FindObjectByPath(t.world(), path), t.file());
+        auto e = t.Save(path);
         ASSERT_FALSE(e) << e->ToString();
         EXPECT_EQ(t.content.Read("levels/Test.json"), kLevel);
     }
+    // An edit back to the value the file has keeps the file's spelling.
+    t.Set("Root/Thing", "Tint", "[1, 0.53333336, 0, 1]");
+    ASSERT_FALSE(t.Save("Root/Thing"));
+    EXPECT_EQ(t.content.Read("levels/Test.json"), kLevel);
 }
 
 TEST(LevelSave, EditsChangeOnlyTheObjectsLineAndLoadBack) {
@@ -61,8 +73,11 @@ TEST(LevelSave, EditsChangeOnlyTheObjectsLineAndLoadBack) {
     t.Set("Root/Thing", "Label", R"("edited")");
     t.Set("Root/Thing", "Mode", R"("Fast")");
     t.Set("Root/Thing", "Entries", R"([{"Tag": "a", "Weight": 0.3}])");
-    FindObjectByPath(t.world(), "Root/Thing")->transform().SetLocalPosition({2, 0.5f, 0});
-    ASSERT_FALSE(SaveObject(*FindObjectByPath(t.world(), "Root/Thing"), t.file()));
+    t.Of("Root/Thing").Count = 99; // the game's own change, not an edit
+    GameObject& thingObject = *FindObjectByPath(t.world(), "Root/Thing");
+    thingObject.transform().SetLocalPosition({2, 0.5f, 0});
+    t.edits.Pose(thingObject);
+    ASSERT_FALSE(t.Save("Root/Thing"));
 
     const auto before = Lines(kLevel);
     const auto after = Lines(t.content.Read("levels/Test.json"));
@@ -77,7 +92,8 @@ TEST(LevelSave, EditsChangeOnlyTheObjectsLineAndLoadBack) {
     EXPECT_NE(line.find(R"("Speed": 4.2)"), std::string::npos) << line;      // not 4.19999980926513671875
     EXPECT_NE(line.find(R"("Label": "edited")"), std::string::npos) << line;
     EXPECT_NE(line.find(R"("Entries": [{"Tag": "a", "Weight": 0.3}])"), std::string::npos) << line;
-    EXPECT_EQ(line.find("Offset"), std::string::npos) << "defaults are not written: " << line;
+    EXPECT_EQ(line.find("Offset"), std::string::npos) << "unedited fields are not written: " << line;
+    EXPECT_EQ(line.find("Count"), std::string::npos) << line;
 
     EditingTest reloaded;
     reloaded.engine.levels().SetContentRoot(t.content.root());
@@ -99,7 +115,8 @@ TEST(LevelSave, ATemplateCopyGetsOnlyWhatDiffersFromItsTemplate) {
     t.Set("Copy", "Count", "9");
     GameObject& copy = *FindObjectByPath(t.world(), "Copy");
     copy.transform().SetLocalRotation(Euler(0, -45, 0));
-    ASSERT_FALSE(SaveObject(copy, t.file()));
+    t.edits.Pose(copy);
+    ASSERT_FALSE(t.Save("Copy"));
     const std::string line = Lines(t.content.Read("levels/Test.json"))[5];
     EXPECT_EQ(line,
               R"(    {"name": "Copy", "template": "Box", "position": [0, 0, 5], "rotation": [0, -45, 0], )"
@@ -116,13 +133,14 @@ TEST(LevelSave, ATemplateCopyGetsOnlyWhatDiffersFromItsTemplate) {
 TEST(LevelSave, ObjectsNotInTheFileAreRefusedAndTheFileStays) {
     SaveTest t;
     GameObject& spawned = t.world().CreateGameObject("Spawned");
-    auto e = SaveObject(spawned, t.file());
+    auto e = SaveObject(spawned, t.file(), t.edits);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->object, "Spawned");
     EXPECT_EQ(t.content.Read("levels/Test.json"), kLevel);
 
     t.content.Write("levels/Test.json", "{ broken");
-    e = SaveObject(*t.world().Find("Last"), t.file());
+    t.Set("Last", "Count", "2");
+    e = t.Save("Last");
     ASSERT_TRUE(e);
     EXPECT_NE(e->message.find("not valid JSON"), std::string::npos);
     EXPECT_EQ(t.content.Read("levels/Test.json"), "{ broken");

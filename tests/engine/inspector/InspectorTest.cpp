@@ -164,11 +164,11 @@ TEST_F(InspectorWindow, ADesignerTicksAFieldAndSavesTheObjectToItsLevel) {
     GameObject* knob = engine_->world().Find("Knob");
     inspector_->Select(knob);
     Frames(3);
-    // The object panel (right): the "On" box under the "Dial Settings" header, the Level slider below
-    // it, the save button at the top.
-    Click(359, 184);
+    // The object panel (right), below the pose rows: the "On" box under the "Dial Settings" header, the
+    // Level slider below it; the save button at the top.
+    Click(359, 253);
     EXPECT_TRUE(knob->GetComponent<Dial>()->On);
-    Click(500, 207);
+    Click(500, 276);
     EXPECT_GT(knob->GetComponent<Dial>()->Level, 6.0f);
     EXPECT_LE(knob->GetComponent<Dial>()->Level, 10.0f);
     Click(415, 87);
