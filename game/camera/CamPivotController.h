@@ -100,8 +100,12 @@ private:
     void AvoidWalls(Transform& cameraTransform, const ThirdPersonController& player);
     /// A point known to be in the open: inside the body the camera follows.
     Vector3 OpenPoint(const ThirdPersonController& player) const;
-    /// `position` moved up or down, clear of a floor or a ceiling by the near plane's reach.
-    Vector3 KeepHeadroom(Vector3 position, LayerMask mask) const;
+    /// `position` moved clear of a floor or ceiling by the near plane's reach, and of walls beside
+    /// and ahead of the camera by the wall gap.
+    Vector3 KeepClear(Vector3 position, const Transform& cameraTransform, LayerMask mask) const;
+    /// `position` moved along `axis` until nothing lies within `gap` on either side (the middle of
+    /// a narrower gap).
+    Vector3 KeepClearAlong(Vector3 position, Vector3 axis, float gap, LayerMask mask) const;
 };
 
 } // namespace vorn

@@ -119,24 +119,33 @@ void CamPivotController::AvoidWalls(Transform& cam, const ThirdPersonController&
     const float length = Magnitude(line);
     const Vector3 beyond = length > kWallGap ? position + line * (kWallGap / length) : position;
     if (Physics::Linecast(start, beyond, hit, mask)) position = hit.point + hit.normal * kWallGap;
-    cam.SetPosition(KeepHeadroom(position, mask));
+    cam.SetPosition(KeepClear(position, cam, mask));
 }
 
-Vector3 CamPivotController::KeepHeadroom(Vector3 position, LayerMask mask) const {
-    // The near plane reaches below and above the camera's point: closer than this to a floor or
-    // a ceiling, the picture shows the void behind it.
+Vector3 CamPivotController::KeepClear(Vector3 position, const Transform& cam, LayerMask mask) const {
+    // The near plane reaches around the camera's point: closer than this to a floor or a ceiling,
+    // or than the wall gap to a wall beside it (a line running along a wall never crosses it),
+    // the picture shows the void behind the surface.
     constexpr float kHeadroom = 0.12f;
+    position = KeepClearAlong(position, Vector3Up(), kHeadroom, mask);
+    Vector3 side = cam.right(), ahead = cam.forward();
+    side.y = 0;
+    ahead.y = 0;
+    if (SqrMagnitude(side) < 1e-6f || SqrMagnitude(ahead) < 1e-6f) {
+        side = Vector3(1, 0, 0);
+        ahead = Vector3(0, 0, 1);
+    }
+    position = KeepClearAlong(position, Normalized(side), kWallGap, mask);
+    return KeepClearAlong(position, Normalized(ahead), kWallGap, mask);
+}
+
+Vector3 CamPivotController::KeepClearAlong(Vector3 position, Vector3 axis, float gap, LayerMask mask) const {
     RaycastHit hit;
-    const float below =
-        Physics::Raycast(position, -Vector3Up(), hit, kHeadroom, mask) ? hit.distance : kHeadroom;
-    const float above =
-        Physics::Raycast(position, Vector3Up(), hit, kHeadroom, mask) ? hit.distance : kHeadroom;
-    if (below < kHeadroom && above < kHeadroom)
-        position.y += (above - below) * 0.5f; // a narrow gap: its middle
-    else if (below < kHeadroom)
-        position.y += kHeadroom - below;
-    else if (above < kHeadroom)
-        position.y -= kHeadroom - above;
+    const float ahead = Physics::Raycast(position, axis, hit, gap, mask) ? hit.distance : gap;
+    const float behind = Physics::Raycast(position, -axis, hit, gap, mask) ? hit.distance : gap;
+    if (ahead < gap && behind < gap) return position + axis * ((ahead - behind) * 0.5f); // a narrow gap
+    if (behind < gap) return position + axis * (gap - behind);
+    if (ahead < gap) return position - axis * (gap - ahead);
     return position;
 }
 
