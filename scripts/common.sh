@@ -6,7 +6,7 @@ VORN_PACKAGES=(
     g++ cmake ninja-build pkg-config ccache
     libbullet-dev libsdl2-dev libglew-dev libglm-dev libopenal-dev nlohmann-json3-dev
     libassimp-dev libstb-dev fonts-dejavu-core libcli11-dev libimgui-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
 )
 

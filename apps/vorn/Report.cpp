@@ -161,31 +161,30 @@ void StateReport::Watch(Engine& engine) {
         }
     }
 
-    // Impact effects live two seconds and destructibles at least a frame after their break, so
-    // looking once per frame sees every one.
-    std::erase_if(impacts_, [](const Ref<GameObject>& r) { return !r; });
-    if (!impactNames_.empty()) {
-        world.ForEachObject([&](GameObject& go) {
-            if (std::find(impactNames_.begin(), impactNames_.end(), go.name) == impactNames_.end()) return;
-            if (std::find(impacts_.begin(), impacts_.end(), &go) != impacts_.end()) return;
-            impacts_.emplace_back(go);
-            ++outcomes_.hits;
-        });
-    }
-    std::erase_if(intact_, [&](const Ref<GameObject>& r) {
-        const GameObject* go = r.get();
-        const DestructibleObject* d = go ? go->GetComponent<DestructibleObject>() : nullptr;
-        if (d && !d->IsFractured) return false;
-        if (d) ++outcomes_.breaks;
-        return true;
-    });
+    // A hit spawns an impact effect (it lives two seconds) and a break spawns the fractured copy (it
+    // lives TimeToDestroy), so counting the new copies once per frame sees every one, even when the
+    // broken object itself is gone within the frame.
     destructibles_.clear();
     world.FindObjectsOfType(destructibles_);
-    for (DestructibleObject* d : destructibles_) {
-        if (d->IsFractured) continue;
-        if (std::find(intact_.begin(), intact_.end(), &d->gameObject()) == intact_.end())
-            intact_.emplace_back(d->gameObject());
+    for (const DestructibleObject* d : destructibles_) {
+        const GameObject* fractured = d->FracturedObject.get();
+        if (fractured &&
+            std::find(fractureNames_.begin(), fractureNames_.end(), fractured->name) == fractureNames_.end())
+            fractureNames_.push_back(fractured->name);
     }
+    std::erase_if(counted_, [](const Ref<GameObject>& r) { return !r; });
+    if (impactNames_.empty() && fractureNames_.empty()) return;
+    world.ForEachObject([&](GameObject& go) {
+        const auto named = [&](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), go.name) != names.end();
+        };
+        int* counter = named(impactNames_)     ? &outcomes_.hits
+                       : named(fractureNames_) ? &outcomes_.breaks
+                                               : nullptr;
+        if (!counter || std::find(counted_.begin(), counted_.end(), &go) != counted_.end()) return;
+        counted_.emplace_back(go);
+        ++*counter;
+    });
 }
 
 json StateReport::Snapshot(Engine* engine, int frame, bool sinceLast) const {

@@ -9,7 +9,8 @@
 //           weapons (every carried firearm: name, unlocked, magazine, reserve, and its shots and
 //           reloads over the run), vehicle (or null),
 //           or null when the level has no character,
-//   outcomes: pickups, shots, reloads, hits, breaks (counted over the whole run),
+//   outcomes: pickups, shots, reloads, hits (impact effects spawned), breaks (fractured copies
+//             spawned), counted over the whole run,
 //   objects (scene objects alive), warnings, errors (counts over the whole run),
 //   log: the warnings and errors logged ({level, message}): all of them in a single report, those
 //        since the previous line in JSON lines.
@@ -82,9 +83,9 @@ private:
     RunOutcomes outcomes_;
     Ref<ThirdPersonController> player_;
     std::vector<WeaponWatch> weapons_;
-    std::vector<std::string> impactNames_; ///< names of the impact templates of the carried firearms
-    std::vector<Ref<GameObject>> impacts_; ///< impact effects already counted, while they live
-    std::vector<Ref<GameObject>> intact_;  ///< destructible objects seen intact
+    std::vector<std::string> impactNames_;   ///< impact templates of the carried firearms' bullets
+    std::vector<std::string> fractureNames_; ///< fractured templates of the destructibles seen
+    std::vector<Ref<GameObject>> counted_;   ///< impact effects and fractured copies counted, while they live
     std::vector<DestructibleObject*> destructibles_; ///< scratch, kept for its capacity
 
     mutable std::mutex logMutex_; ///< the ad SDK's threads may log

@@ -160,6 +160,10 @@ void BM_AutoFireAtAWall(benchmark::State& state) {
         range.Frame(false);
     state.counters["objects_left_over"] =
         static_cast<double>(range.engine.world().objectCount()) - double(range.startObjects);
+    // Unused pools give their copies back: the memory of everything fired is returned too.
+    for (int i = 0; i < 12 * 60; ++i) // the last holes go 15 s after the last shot, their pool 10 s later
+        range.Frame(false);
+    state.counters["pooled_left_over"] = static_cast<double>(range.engine.world().pooledCount());
 }
 BENCHMARK(BM_AutoFireAtAWall)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 

@@ -117,11 +117,10 @@ void ScriptedInputDevice::Apply(const Event& e) {
     }
 }
 
-// A time plays at the poll nearest to it: the poll's frame covers [clock, clock + dt), so the time is
-// due once it lies before the middle of that frame. Rounding to the nearest poll keeps a script from
-// slipping a whole frame when the frame time is a hair off (1/60 s against 0.016666 s).
+// A time plays at the first poll whose clock has reached it (the poll that starts the frame the time
+// falls in or the next one): at most one frame late, never early.
 bool ScriptedInputDevice::Reached(double time) const {
-    return time <= clock_ + 0.5 * frameDt_ + kTimeSlack;
+    return time <= clock_ + kTimeSlack;
 }
 
 bool ScriptedInputDevice::Due(const Event& e) const {

@@ -285,7 +285,12 @@ void PhysicsModule::Reattach(Collider& c) {
         world_->SetLayer(c.body_, c.gameObject().layer());
     } else {
         Detach(c);
-        BodyDesc d;
+        // One description reused for every static body (its shape list keeps its storage).
+        BodyDesc& d = staticDesc_;
+        auto shapes = std::move(d.shapes);
+        shapes.clear();
+        d = BodyDesc{};
+        d.shapes = std::move(shapes);
         d.mass = 0.0f;
         d.position = t.position();
         d.rotation = t.rotation();

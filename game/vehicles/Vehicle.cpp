@@ -87,10 +87,16 @@ void Vehicle::GroundProbe(float dt) {
     }
 }
 
+bool Vehicle::HasRider() const {
+    if (!IsOn) return false;
+    const ThirdPersonController* driver = pl.get();
+    return !driver || (driver->IsDriving && !driver->IsDead && driver->VehicleInArea.get() == this);
+}
+
 bool Vehicle::LiesWhereItFell() const {
     // A motorcycle on its side probes sideways and finds nothing below it; standing it up
     // without a rider only lets it fall again, end over end.
-    return TypeOfVehicle == VehicleType::Motorcycle && !IsOn;
+    return TypeOfVehicle == VehicleType::Motorcycle && !HasRider();
 }
 
 const Transform& Vehicle::DriverSeat() {

@@ -130,6 +130,9 @@ private:
     /// On the ground a motorcycle's rotation about its own forward axis is frozen (the body
     /// follows the lean carrier instead); a world-axis freeze would hold only at one heading.
     void HoldRoll();
+    /// IsOn with the driver alive in the seat (or with no character in the scene at all): a
+    /// driver who dies riding leaves IsOn set on a vehicle nobody holds up any more.
+    bool HasRider() const;
     /// A riderless motorcycle falls over and lies still instead of being stood up again.
     bool LiesWhereItFell() const;
     /// A riderless motorcycle past 45 degrees of tilt lies down: its wheels rest (their objects

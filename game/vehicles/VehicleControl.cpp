@@ -53,7 +53,8 @@ void Vehicle::VehicleControl() {
 }
 
 void Vehicle::ControllMotorcycle() {
-    if (!IsOn) return;
+    // Nobody holds a motorcycle up whose rider died in the seat, though IsOn stays set.
+    if (!HasRider()) return;
     const float dt = Time::deltaTime();
     Rigidbody& body = *rb;
     if (!ControllRotation) {

@@ -105,7 +105,7 @@ void Vehicle::SettleWhenFallen() {
     // but rocks a riderless one from side to side like a toy that cannot lie down; and lying on
     // its side its suspension rays graze the ground at a slant and kick it. Nothing would end it.
     constexpr float kCos45 = 0.70710678f;
-    const bool lying = !IsOn && Dot(transform().up(), Vector3Up()) < kCos45;
+    const bool lying = !HasRider() && Dot(transform().up(), Vector3Up()) < kCos45;
     if (lying == lyingDown_) return;
     lyingDown_ = lying;
     for (const Ref<WheelCollider>& ref : WheelColliders) {

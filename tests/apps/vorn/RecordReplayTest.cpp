@@ -141,6 +141,84 @@ TEST(RecordReplay, DamagedRecordingsAndOtherBuildsAreRefusedWithTheLineAndThePro
               "/nonexistent/recording.txt: cannot read the recording (missing or not a file)");
 }
 
+/// Gives a prepared device state each poll.
+struct StatesDevice : InputDevice {
+    std::vector<RawInputState> states;
+    std::size_t next = 0;
+    void Poll(RawInputState& state) override { state = states[next++]; }
+};
+
+TEST(RecordReplay, EveryDeviceFieldAndFrameTimeReadsBackBitForBit) {
+    StatesDevice device;
+    RawInputState s;
+    s.keysHeld.set(RawInputState::Index(KeyCode::W));
+    s.keysPressed = s.keysHeld;
+    s.mousePosition = {0.1f, 719.99f};
+    device.states.push_back(s); // keys down, the cursor somewhere
+    s.ClearFrameEvents();
+    s.keysHeld.set(RawInputState::Index(KeyCode::Mouse0));
+    s.keysPressed.set(RawInputState::Index(KeyCode::Mouse0));
+    s.mouseDelta = {1.0f / 3.0f, -1e-7f};
+    s.wheelDelta = {0.0f, -2.0f};
+    s.gamepadAxes[0] = -0.3333333f;
+    s.gamepadAxes[5] = 1.0f;
+    s.touches[0] = Touch{3, {10.5f, 20.25f}, {0.0f, 0.0f}, TouchPhase::Began};
+    s.touches[1] = Touch{7, {100.0f, 1.0f / 7.0f}, {-3.0f, 4.0f}, TouchPhase::Moved};
+    s.touchCount = 2;
+    device.states.push_back(s); // motion, wheel, sticks, two fingers
+    s.ClearFrameEvents();
+    s.keysHeld.reset();
+    s.keysReleased.set(RawInputState::Index(KeyCode::W));
+    s.keysReleased.set(RawInputState::Index(KeyCode::Mouse0));
+    s.touches[0].phase = TouchPhase::Ended;
+    s.touchCount = 1;
+    s.quitRequested = true;
+    device.states.push_back(s); // everything let go, the window closed
+    const float dts[] = {1.0f / 60.0f, 0.0123456789f, 0.25f};
+
+    const std::string path = ::testing::TempDir() + "/fields.rec";
+    InputRecorder recorder(device);
+    RunSetup setup;
+    setup.level = "Hub";
+    setup.randomSeed = 4294967295u;
+    setup.adSeed = 18446744073709551615ull;
+    ASSERT_EQ(recorder.Open(path, setup), "");
+    RawInputState polled;
+    for (float dt : dts) {
+        recorder.BeginFrame(dt);
+        recorder.Poll(polled);
+    }
+    ASSERT_EQ(recorder.Finish(3, 0xfedcba9876543210ull), "");
+
+    Recording recording;
+    ASSERT_EQ(LoadRecording(path, recording), "");
+    EXPECT_EQ(recording.setup.randomSeed, setup.randomSeed);
+    EXPECT_EQ(recording.setup.adSeed, setup.adSeed);
+    EXPECT_EQ(recording.transformHash, 0xfedcba9876543210ull);
+    ASSERT_EQ(recording.frames.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const RawInputState& want = device.states[i];
+        const RawInputState& got = recording.frames[i].state;
+        EXPECT_EQ(recording.frames[i].dt, dts[i]);
+        EXPECT_EQ(got.keysHeld, want.keysHeld);
+        EXPECT_EQ(got.keysPressed, want.keysPressed);
+        EXPECT_EQ(got.keysReleased, want.keysReleased);
+        EXPECT_EQ(got.mousePosition, want.mousePosition);
+        EXPECT_EQ(got.mouseDelta, want.mouseDelta);
+        EXPECT_EQ(got.wheelDelta, want.wheelDelta);
+        EXPECT_EQ(got.gamepadAxes, want.gamepadAxes);
+        EXPECT_EQ(got.quitRequested, want.quitRequested);
+        ASSERT_EQ(got.touchCount, want.touchCount);
+        for (int t = 0; t < want.touchCount; ++t) {
+            EXPECT_EQ(got.touches[t].fingerId, want.touches[t].fingerId);
+            EXPECT_EQ(got.touches[t].position, want.touches[t].position);
+            EXPECT_EQ(got.touches[t].deltaPosition, want.touches[t].deltaPosition);
+            EXPECT_EQ(got.touches[t].phase, want.touches[t].phase);
+        }
+    }
+}
+
 /// Runs the game binary with `args`; its standard output goes to `out`. Returns the exit status, or -1
 /// (also when it had to be stopped after a minute).
 int RunGame(const std::vector<std::string>& args, const std::string& out) {

@@ -10,7 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/vorn/HeadlessRun.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/Log.h"
+#include "engine/scene/Scene.h"
+#include "game/destruction/DestructibleObject.h"
 
 namespace vorn {
 namespace {
@@ -57,6 +60,33 @@ TEST(StateReport, JsonLinesEveryNFramesCarryTheLogLinesSinceTheLastOne) {
         EXPECT_EQ(lines[1]["log"][0]["message"], "a warning at frame 15");
         EXPECT_EQ(lines[1]["log"][0]["level"], "warning");
     }
+}
+
+// A heavy block dropped fast onto the Hub's stacked crates breaks them: the report counts one break
+// per destructible object that left the level, each broken object gone within a frame or two.
+TEST(StateReport, CountsEveryBreak) {
+    HeadlessOptions options;
+    options.frames = 60;
+    options.tools.report.file = ::testing::TempDir() + "/report_breaks.json";
+    int before = -1, after = -1;
+    options.onFrame = [&](Engine& engine, int frame) {
+        std::vector<DestructibleObject*> intact;
+        engine.world().FindObjectsOfType(intact);
+        (frame == 1 ? before : after) = static_cast<int>(intact.size());
+        if (frame != 1) return;
+        GameObject& block = engine.world().CreateGameObject("Falling Block");
+        block.transform().SetPosition(Vector3(-21, 3.2f, 18));
+        block.AddComponent<BoxCollider>().SetSize(Vector3(1, 1, 1));
+        block.AddComponent<Rigidbody>().SetVelocity(Vector3(0, -20, 0));
+    };
+    RunSummary summary;
+    ASSERT_EQ(RunHeadless(options, summary), 0);
+    std::ifstream in(options.tools.report.file);
+    const nlohmann::json report = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(report.is_object());
+    ASSERT_GT(before, after) << "the block broke something";
+    EXPECT_EQ(report["outcomes"]["breaks"], before - after);
+    EXPECT_EQ(report["outcomes"]["hits"], 0);
 }
 
 TEST(StateReport, ALevelThatDoesNotLoadIsReportedWithItsError) {

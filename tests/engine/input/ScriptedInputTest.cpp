@@ -128,9 +128,9 @@ TEST(ScriptedInput, ReplayPressesJumpOnTheScriptedFrame) {
     EXPECT_TRUE(w.device.finished());
 }
 
-// A script in seconds: each stamp plays at the frame nearest to it, whatever the frame rate (a frame
-// time a hair off 1/60 s changes nothing); taps and short holds are down for exactly one frame; a steady
-// look's motion times the frame time adds up to the same at every rate.
+// A script in seconds: each stamp plays at the first frame that starts at or after it, whatever the
+// frame rate (a frame time a hair under 1/60 s plays it a frame later); taps and short holds are down for
+// exactly one frame; a steady look's motion times the frame time adds up to the same at every rate.
 TEST(ScriptedInput, SecondsPlayAtTheSameTimeAtEveryFrameRate) {
     struct Rate {
         float dt;
@@ -138,10 +138,10 @@ TEST(ScriptedInput, SecondsPlayAtTheSameTimeAtEveryFrameRate) {
         int jump;    ///< frame of the tap at 0.76s
         int pointer; ///< frame of the look at 1.01s
     };
-    const Rate rates[] = {{1.0f / 30, 45, 23, 30},
+    const Rate rates[] = {{1.0f / 30, 45, 23, 31},
                           {1.0f / 60, 90, 46, 61},
-                          {1.0f / 240, 360, 182, 242},
-                          {0.016666f, 90, 46, 61}};
+                          {1.0f / 240, 360, 183, 243},
+                          {0.016666f, 91, 46, 61}};
     for (const Rate& r : rates) {
         InputTestWorld w;
         ASSERT_EQ(w.device.LoadScriptText("0.5s hold W 1s\n0.76s tap Space\n0.76s hold E 0.001s\n"
@@ -175,7 +175,8 @@ TEST(ScriptedInput, SecondsPlayAtTheSameTimeAtEveryFrameRate) {
         EXPECT_EQ(eUp, r.jump + 1) << "a hold shorter than a frame still lasts one frame";
         EXPECT_EQ(look, r.pointer);
         EXPECT_NEAR(steady, 2.0, 1e-3);
-        EXPECT_EQ(frame - 1, static_cast<int>(std::lround(2.0 / r.dt))) << "quit on the frame nearest 2s";
+        EXPECT_EQ(frame - 1, static_cast<int>(std::ceil(2.0 / r.dt - 1e-4)))
+            << "quit on the first frame from 2s";
         EXPECT_TRUE(w.device.finished());
     }
 }

@@ -236,6 +236,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, Riderless,
                                            RiderlessCase{"falling_at_speed", 50, 12, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Motorcycle, LeftLyingWhenItsRiderDiesOnIt) {
+    VehicleWorld w;
+    Vehicle* bike = nullptr;
+    ThirdPersonController& c = w.PlayerBeside(bike, "Motorcycle");
+    w.world().Find("Ground")->GetComponent<BoxCollider>()->SetFriction(0.6f);
+    w.Enter(c);
+    ASSERT_TRUE(bike->IsOn);
+    w.input().SetAxes(0, 1);
+    w.Seconds(1);
+    c.Health = 0; // killed in the seat; the vehicle keeps IsOn
+    w.input().SetAxes(0, 0);
+    w.Tick(3);
+    ASSERT_TRUE(c.IsDead);
+    // Knocked over, it stays down and still.
+    Transform& t = bike->transform();
+    bike->rb->AddForceAtPosition(t.right() * 600.0f, t.position() + t.up() * 0.8f, ForceMode::Impulse);
+    w.Seconds(4);
+    float turning = 0;
+    for (int i = 0; i < 100; ++i) {
+        w.Tick();
+        turning = std::max(turning, Magnitude(bike->rb->angularVelocity()));
+    }
+    EXPECT_LT(turning, 0.1f);
+    EXPECT_LT(Speed(*bike), 0.1f);
+    EXPECT_GT(std::abs(Roll(*bike)), 45);
+}
+
 // --- a vehicle without a seat ---
 
 TEST(Seatless, DriverCanLeaveAndTheMistakeIsLoggedOnce) {
