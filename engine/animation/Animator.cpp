@@ -2,6 +2,8 @@
 // (root motion, IK, pose, events) are in AnimatorPasses.cpp.
 
 #include "engine/animation/Animator.h"
+#include "engine/animation/HumanoidNames.h"
+#include "engine/animation/Retarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +86,13 @@ void Animator::Load() {
                      "' did not load; the animator stays inert");
 }
 
+void Animator::UseBones(const std::vector<Transform*>& bones,
+                        const std::array<int, kHumanBodyBoneCount>& humanoid) {
+    givenBones_.assign(bones.begin(), bones.end());
+    givenHumanoid_ = humanoid;
+    Rebind();
+}
+
 void Animator::Bind() {
     instance_.reset();
     humanBones_.fill(Ref<Transform>());
@@ -92,6 +101,10 @@ void Animator::Bind() {
     paramHashes_.clear();
     dampVelocity_.clear();
     hipsRestHeight_ = 0.0f;
+    if (!givenBones_.empty()) {
+        BindGivenBones();
+        return;
+    }
 
     // Humanoid bones: descendants named like the map's entries (the nearest match by depth-first order).
     Transform& root = transform();
@@ -122,7 +135,51 @@ void Animator::Bind() {
         boneTransforms_.push_back(t);
         expectedParents_.push_back(t->parent());
     }
-    skeleton_ = skeleton;
+    FinishBind(std::move(skeleton));
+}
+
+void Animator::BindGivenBones() {
+    Transform& root = transform();
+    const RigidTransform rootWorld = WorldOf(root);
+    auto skeleton = std::make_shared<Skeleton>();
+    for (const Ref<Transform>& ref : givenBones_) {
+        Transform* t = ref.get();
+        if (!t) {
+            Log::Warning("Animator on '" + gameObject().name +
+                         "': a bone it was given is gone; it stays inert");
+            boneTransforms_.clear();
+            expectedParents_.clear();
+            skeleton_ = std::make_shared<Skeleton>();
+            return;
+        }
+        int parentBone = -1;
+        for (int i = 0; i < static_cast<int>(boneTransforms_.size()) && parentBone < 0; ++i)
+            if (boneTransforms_[i].get() == t->parent()) parentBone = i;
+        const RigidTransform parentWorld =
+            parentBone >= 0 ? WorldOf(*boneTransforms_[parentBone]) : rootWorld;
+        skeleton->AddBone(t->gameObject().name, parentBone, parentWorld.Inverse() * WorldOf(*t));
+        boneTransforms_.push_back(t);
+        expectedParents_.push_back(t->parent());
+    }
+    bool complete = true;
+    for (int b = 0; b < kHumanBodyBoneCount; ++b) {
+        const int bone = givenHumanoid_[b];
+        if (bone >= 0 && bone < skeleton->BoneCount()) {
+            skeleton->humanoid[b] = bone;
+            humanBones_[b] = boneTransforms_[bone].get();
+        } else if (IsRequiredHumanBone(static_cast<HumanBodyBones>(b))) {
+            complete = false;
+        }
+    }
+    if (complete)
+        skeleton->retarget = std::make_shared<const HumanoidRetarget>(BuildHumanoidRetarget(*skeleton));
+    FinishBind(std::move(skeleton));
+}
+
+void Animator::FinishBind(std::shared_ptr<Skeleton> skeleton) {
+    Transform& root = transform();
+    const RigidTransform rootWorld = WorldOf(root);
+    skeleton_ = std::move(skeleton);
     modelScratch_.resize(boneTransforms_.size());
     const int hips = skeleton_->Bone(HumanBodyBones::Hips);
     if (hips >= 0)

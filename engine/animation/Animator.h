@@ -70,6 +70,11 @@ public:
     void SetControllerAsset(std::shared_ptr<const AnimatorController> asset);
     /// Finds the bone transforms again, takes their current pose as rest and restarts the controller.
     void Rebind();
+    /// Binds these bone objects (parents before children, each under the animated object or an earlier
+    /// one) with this humanoid map (a bone index per HumanBodyBones, -1 = none) instead of finding
+    /// bones by their humanoid names, and rebinds. An imported rig: its rest pose may differ from the
+    /// demo body's, and the clips reach it through a retarget.
+    void UseBones(const std::vector<Transform*>& bones, const std::array<int, kHumanBodyBoneCount>& humanoid);
     /// The runtime underneath (null while inert), for tools and tests.
     AnimatorInstance* instance() { return instance_.get(); }
     const AnimatorInstance* instance() const { return instance_.get(); }
@@ -168,6 +173,8 @@ private:
     void RootMotionPass(float dt);
     void IKPass();
     void WritePose();
+    void BindGivenBones();
+    void FinishBind(std::shared_ptr<Skeleton> skeleton);
     void DispatchEvents();
     void WarnUnknown(std::string_view name, std::string_view what) const;
     bool ResolveState(std::string_view name, int& layer, int& state) const;
@@ -177,10 +184,12 @@ private:
     std::unique_ptr<AnimatorInstance> instance_;
     std::array<Ref<Transform>, kHumanBodyBoneCount> humanBones_{};
     std::vector<Ref<Transform>> boneTransforms_; ///< per skeleton bone
-    std::vector<Transform*> expectedParents_;    ///< parent transform each bone had at bind time
-    std::vector<std::uint32_t> paramHashes_;     ///< per controller parameter
-    std::vector<float> dampVelocity_;            ///< per controller parameter, for damped SetFloat
-    std::vector<RigidTransform> modelScratch_;   ///< world poses when a bone left its bind-time parent
+    std::vector<Ref<Transform>> givenBones_;     ///< set by UseBones; empty = find by humanoid names
+    std::array<int, kHumanBodyBoneCount> givenHumanoid_{};
+    std::vector<Transform*> expectedParents_;  ///< parent transform each bone had at bind time
+    std::vector<std::uint32_t> paramHashes_;   ///< per controller parameter
+    std::vector<float> dampVelocity_;          ///< per controller parameter, for damped SetFloat
+    std::vector<RigidTransform> modelScratch_; ///< world poses when a bone left its bind-time parent
     mutable std::vector<std::uint32_t> warned_;
     std::string loadedName_; ///< controller name the instance was built from
     bool loadFailed_ = false;
