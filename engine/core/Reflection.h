@@ -211,6 +211,14 @@ template <class T> struct ComponentBuilder : FieldListBuilder<T> {
                        [method](Component& c, const MethodArgument&) { (static_cast<T&>(c).*method)(); }});
         return *this;
     }
+    /// Authoring commands that report success (e.g. a fracture run); the result is logged by the callee.
+    template <class C> ComponentBuilder& Method(const char* name, bool (C::*method)()) {
+        this->methods.push_back(
+            MethodInfo{name, MethodArgument::Kind::None, [method](Component& c, const MethodArgument&) {
+                           (void)(static_cast<T&>(c).*method)();
+                       }});
+        return *this;
+    }
     template <class C> ComponentBuilder& Method(const char* name, void (C::*method)(float)) {
         this->methods.push_back(
             MethodInfo{name, MethodArgument::Kind::Float, [method](Component& c, const MethodArgument& a) {

@@ -146,6 +146,8 @@ bool EditLog::Has(ObjectId owner, const FieldInfo* field, int what) const {
     return false;
 }
 void EditLog::Add(ObjectId owner, const FieldInfo* field, int what) {
+    // Edits of objects that are gone (a reload, a destroy) can never be saved: drop them.
+    std::erase_if(entries_, [](const Entry& e) { return !ObjectRegistry::IsAlive(e.owner); });
     if (!Has(owner, field, what)) entries_.push_back({owner, field, what});
 }
 void EditLog::Field(const Component& component, const FieldInfo& field) {

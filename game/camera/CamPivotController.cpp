@@ -20,20 +20,25 @@
 
 namespace vorn {
 
-VORN_COMPONENT(CamPivotController, VORN_FIELD(PlayerTarget), VORN_FIELD(SpineTarget), VORN_FIELD(mCamera),
-               VORN_FIELD(StartCameraFOV), VORN_FIELD(IsMobile), VORN_FIELD(touchfield),
-               VORN_FIELD(touch_shootbutton), VORN_FIELD(MovementSpeed), VORN_FIELD(CameraShakeWhenShooting),
-               VORN_FIELD(CameraShakeSensibility), VORN_FIELD(CameraCollisionLayer),
-               VORN_FIELD(CameraCollisionDrivingLayer), VORN_FIELD(RotationSpeed), VORN_FIELD(Distance),
-               VORN_FIELD(IsArmedDistance), VORN_FIELD(ActualDistance), VORN_FIELD(FPS_Limit),
-               VORN_FIELD(TargetHeight), VORN_FIELD(StartTargetHeight), VORN_FIELD(X_adjust),
-               VORN_FIELD(Y_adjust), VORN_FIELD(Aiming), VORN_FIELD(DistanceCarDriving),
-               VORN_FIELD(DistanceMotocycleDriving), VORN_FIELD(TargetHeightDriving),
-               VORN_FIELD(X_adjustDriving), VORN_FIELD(Y_adjustDriving), VORN_FIELD(Z_adjustDriving),
-               VORN_FIELD(VehicleCameraAutoRotation), VORN_FIELD(CurrentTimeToAutoRotation),
-               VORN_FIELD(MinRotation), VORN_FIELD(MaxRotation), VORN_FIELD(rotX), VORN_FIELD(rotY),
-               VORN_FIELD(xmouse), VORN_FIELD(ymouse), VORN_FIELD(rotxtarget), VORN_FIELD(EnableSlowmotion),
-               VORN_FIELD(SlowDownFactor), VORN_FIELD(SlowDownLenght), VORN_METHOD(DisableSlowmotion));
+VORN_COMPONENT(
+    CamPivotController, VORN_HEADER("Camera Target"), VORN_FIELD(PlayerTarget), VORN_FIELD(SpineTarget),
+    VORN_FIELD(mCamera), VORN_FIELD(StartCameraFOV), VORN_HEADER("Settings"), VORN_FIELD(IsMobile),
+    VORN_FIELD(touchfield), VORN_FIELD(touch_shootbutton), VORN_UNIT("1/s"), VORN_FIELD(MovementSpeed),
+    VORN_FIELD(CameraShakeWhenShooting), VORN_FIELD(CameraShakeSensibility), VORN_FIELD(CameraCollisionLayer),
+    VORN_FIELD(CameraCollisionDrivingLayer), VORN_FIELD(RotationSpeed), VORN_UNIT("m"), VORN_FIELD(Distance),
+    VORN_UNIT("m"), VORN_FIELD(IsArmedDistance), VORN_READONLY(), VORN_UNIT("m"), VORN_FIELD(ActualDistance),
+    VORN_HEADER("Limit FPS"), VORN_FIELD(FPS_Limit), VORN_HEADER("Camera Position Adjustment"),
+    VORN_UNIT("m"), VORN_FIELD(TargetHeight), VORN_FIELD(StartTargetHeight), VORN_UNIT("m"),
+    VORN_FIELD(X_adjust), VORN_UNIT("m"), VORN_FIELD(Y_adjust), VORN_FIELD(Aiming),
+    VORN_HEADER("Camera Position Driving Adjustment"), VORN_UNIT("m"), VORN_FIELD(DistanceCarDriving),
+    VORN_UNIT("m"), VORN_FIELD(DistanceMotocycleDriving), VORN_FIELD(TargetHeightDriving), VORN_UNIT("m"),
+    VORN_FIELD(X_adjustDriving), VORN_UNIT("m"), VORN_FIELD(Y_adjustDriving), VORN_UNIT("m"),
+    VORN_FIELD(Z_adjustDriving), VORN_FIELD(VehicleCameraAutoRotation), VORN_FIELD(CurrentTimeToAutoRotation),
+    VORN_HEADER("Camera Rotation Limit"), VORN_UNIT("deg"), VORN_FIELD(MinRotation), VORN_UNIT("deg"),
+    VORN_FIELD(MaxRotation), VORN_READONLY(), VORN_UNIT("deg"), VORN_FIELD(rotX), VORN_READONLY(),
+    VORN_UNIT("deg"), VORN_FIELD(rotY), VORN_FIELD(xmouse), VORN_FIELD(ymouse), VORN_FIELD(rotxtarget),
+    VORN_HEADER("Slowmotion Settings"), VORN_FIELD(EnableSlowmotion), VORN_FIELD(SlowDownFactor),
+    VORN_UNIT("s"), VORN_FIELD(SlowDownLenght), VORN_METHOD(DisableSlowmotion));
 
 namespace {
 

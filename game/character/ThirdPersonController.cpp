@@ -106,29 +106,37 @@ float ThirdPersonController::ScrollWheel() const {
 
 VORN_COMPONENT(ThirdPersonController,
                // Movement Settings
-               VORN_FIELD(Speed), VORN_FIELD(RotationSpeed), VORN_FIELD(JumpForce),
-               VORN_FIELD(AirInfluenceControll), VORN_FIELD(CurvedMovement), VORN_FIELD(BodyInclination),
-               VORN_FIELD(RootMotion), VORN_FIELD(RootMotionSpeed), VORN_FIELD(RootMotionRotation),
+               VORN_HEADER("Movement Settings"), VORN_UNIT("m/s"), VORN_FIELD(Speed), VORN_UNIT("1/s"),
+               VORN_FIELD(RotationSpeed), VORN_FIELD(JumpForce), VORN_FIELD(AirInfluenceControll),
+               VORN_FIELD(CurvedMovement), VORN_FIELD(BodyInclination), VORN_FIELD(RootMotion),
+               VORN_FIELD(RootMotionSpeed), VORN_FIELD(RootMotionRotation), VORN_READONLY(), VORN_UNIT("m"),
                VORN_FIELD(RootMotionDeltaPosition),
                // Death Events
-               VORN_FIELD(RagdollWhenDie), VORN_FIELD(SlowmotionWhenDie),
+               VORN_HEADER("Death Events"), VORN_FIELD(RagdollWhenDie), VORN_FIELD(SlowmotionWhenDie),
                // Ground Check Settings
-               VORN_FIELD(WhatIsGround), VORN_FIELD(GroundCheckRadious), VORN_FIELD(GroundCheckHeighOfsset),
-               VORN_FIELD(GroundCheckSize),
+               VORN_HEADER("Ground Check Settings"), VORN_FIELD(WhatIsGround), VORN_UNIT("m"),
+               VORN_FIELD(GroundCheckRadious), VORN_UNIT("m"), VORN_FIELD(GroundCheckHeighOfsset),
+               VORN_UNIT("m"), VORN_FIELD(GroundCheckSize),
                // Step Settings
-               VORN_FIELD(EnableStepCorrection), VORN_FIELD(StepCorrectionMask), VORN_FIELD(FootstepHeight),
-               VORN_FIELD(ForwardStepOffset), VORN_FIELD(StepHeight),
+               VORN_HEADER("Step Settings"), VORN_FIELD(EnableStepCorrection), VORN_FIELD(StepCorrectionMask),
+               VORN_UNIT("m"), VORN_FIELD(FootstepHeight), VORN_UNIT("m"), VORN_FIELD(ForwardStepOffset),
+               VORN_UNIT("m"), VORN_FIELD(StepHeight),
                // Footstep Settings
-               VORN_FIELD(MaxFootstepTime), VORN_FIELD(FootstepAudioClips),
+               VORN_HEADER("Footstep Settings"), VORN_UNIT("s"), VORN_FIELD(MaxFootstepTime),
+               VORN_FIELD(FootstepAudioClips),
                // Punch Attacks Settings
-               VORN_FIELD(EnabledPunchAttacks), VORN_FIELD(PunchCollisionParticle),
+               VORN_HEADER("Punch Attacks Settings"), VORN_FIELD(EnabledPunchAttacks),
+               VORN_FIELD(PunchCollisionParticle),
                // Weapons Settings
-               VORN_FIELD(CrosshairHitMask), VORN_FIELD(PivotWeapons), VORN_FIELD(WeaponPositions),
-               VORN_FIELD(Weapons), VORN_FIELD(HumanoidSpine),
+               VORN_HEADER("Weapons Settings"), VORN_FIELD(CrosshairHitMask), VORN_FIELD(PivotWeapons),
+               VORN_FIELD(WeaponPositions), VORN_FIELD(Weapons), VORN_FIELD(HumanoidSpine),
                // States
-               VORN_FIELD(Health), VORN_FIELD(IsDead), VORN_FIELD(DisableAllMove), VORN_FIELD(CanMove),
-               VORN_FIELD(IsMoving), VORN_FIELD(IsRunning), VORN_FIELD(IsCrouched), VORN_FIELD(IsJumping),
-               VORN_FIELD(IsGrounded), VORN_FIELD(ToEnterVehicle), VORN_FIELD(IsSliding),
+               VORN_HEADER("States"), VORN_FIELD(Health), VORN_READONLY(), VORN_FIELD(IsDead),
+               VORN_READONLY(), VORN_FIELD(DisableAllMove), VORN_READONLY(), VORN_FIELD(CanMove),
+               VORN_READONLY(), VORN_FIELD(IsMoving), VORN_READONLY(), VORN_FIELD(IsRunning), VORN_READONLY(),
+               VORN_FIELD(IsCrouched), VORN_READONLY(), VORN_FIELD(IsJumping), VORN_READONLY(),
+               VORN_FIELD(IsGrounded), VORN_READONLY(), VORN_FIELD(ToEnterVehicle), VORN_READONLY(),
+               VORN_FIELD(IsSliding),
                // entry points for animation events and timers
                VORN_METHOD(reload), VORN_METHOD(bulletcasing), VORN_METHOD(nomove), VORN_METHOD(move),
                VORN_METHOD(uppunch), VORN_METHOD(Rpunch), VORN_METHOD(Lpunch), VORN_METHOD(noik),

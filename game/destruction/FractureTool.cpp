@@ -20,7 +20,7 @@
 namespace vorn {
 
 VORN_COMPONENT(FractureTool, VORN_FIELD(Fractures), VORN_FIELD(MinFracturedSize),
-               VORN_FIELD(NewFracturedObject));
+               VORN_FIELD(NewFracturedObject), VORN_METHOD(DestroyMesh));
 
 std::string FractureTool::PathToSave;
 

@@ -17,16 +17,18 @@ namespace vorn {
 const ComponentType& GameManagerAndUI::registration_ = detail::RegisterComponent<GameManagerAndUI>(
     "GameManagerAndUI", "", [](detail::ComponentBuilder<GameManagerAndUI>& vorn_builder) {
         using Self = GameManagerAndUI;
-        VORN_FIELD(PlayerCharacter), VORN_FIELD(IsMobile), VORN_FIELD(HiddenAllUiWhenDie),
-            VORN_FIELD(HiddenUIWhenPressF2), VORN_FIELD(MenuPanel), VORN_FIELD(All_UI),
-            VORN_FIELD(MobileUIPanel), VORN_FIELD(MobileButtonsPanel), VORN_FIELD(MobileButtonsDrivingPanel),
-            VORN_FIELD(ShowInteractText), VORN_FIELD(InteractText), VORN_FIELD(MobileTouchfield),
-            VORN_FIELD(ControlMobilePanels), VORN_FIELD(ScaleCrosshairWithPrecision),
+        VORN_FIELD(PlayerCharacter), VORN_HEADER("UI Settings"), VORN_FIELD(IsMobile),
+            VORN_FIELD(HiddenAllUiWhenDie), VORN_FIELD(HiddenUIWhenPressF2), VORN_FIELD(MenuPanel),
+            VORN_FIELD(All_UI), VORN_FIELD(MobileUIPanel), VORN_FIELD(MobileButtonsPanel),
+            VORN_FIELD(MobileButtonsDrivingPanel), VORN_FIELD(ShowInteractText), VORN_FIELD(InteractText),
+            VORN_FIELD(MobileTouchfield), VORN_FIELD(ControlMobilePanels),
+            VORN_HEADER("Crosshair Information"), VORN_FIELD(ScaleCrosshairWithPrecision),
             VORN_FIELD(HiddenWhenDriving), VORN_FIELD(Crosshair), VORN_FIELD(CrosshairSensibility),
-            VORN_FIELD(CrosshairStartSize), VORN_FIELD(CurrentSize), VORN_FIELD(Scope),
-            VORN_FIELD(DisplayWeaponInformation), VORN_FIELD(WeaponName), VORN_FIELD(BulletsCount),
-            VORN_FIELD(DisplayHeatlhBar), VORN_FIELD(HealthBar), VORN_METHOD(OnMenu), VORN_METHOD(OnBack),
-            VORN_METHOD(OnAdReset), VORN_METHOD(enable_mobile_panels_controll);
+            VORN_FIELD(CrosshairStartSize), VORN_READONLY(), VORN_FIELD(CurrentSize), VORN_FIELD(Scope),
+            VORN_HEADER("Weapon Information"), VORN_FIELD(DisplayWeaponInformation), VORN_FIELD(WeaponName),
+            VORN_FIELD(BulletsCount), VORN_HEADER("Player Stats"), VORN_FIELD(DisplayHeatlhBar),
+            VORN_FIELD(HealthBar), VORN_METHOD(OnMenu), VORN_METHOD(OnBack), VORN_METHOD(OnAdReset),
+            VORN_METHOD(enable_mobile_panels_controll);
     });
 
 void GameManagerAndUI::Awake() {

@@ -19,20 +19,26 @@
 namespace vorn {
 
 VORN_COMPONENT(Vehicle, VORN_FIELD(pl), VORN_FIELD(_horizontal), VORN_FIELD(_vertical), VORN_FIELD(_break),
-               VORN_FIELD(TypeOfVehicle), VORN_FIELD(SteeringWheel), VORN_FIELD(MaxVelocity),
-               VORN_FIELD(TorqueForce), VORN_FIELD(BreakForce), VORN_FIELD(Friction), VORN_FIELD(AntiRoll),
-               VORN_FIELD(WheelRotationVelocity), VORN_FIELD(WheelAngleMax), VORN_FIELD(MotocycleAngleMax),
-               VORN_FIELD(MotorcycleBodyPivot), VORN_FIELD(MotorcycleRotZ), VORN_FIELD(RotZ),
-               VORN_FIELD(SmothSteeringWheel), VORN_FIELD(PlayerLocation), VORN_FIELD(LeftHandPositionIK),
-               VORN_FIELD(RightHandPositionIK), VORN_FIELD(LeftFootPositionIK),
-               VORN_FIELD(RightFootPositionIK), VORN_FIELD(AirControl), VORN_FIELD(InAirForce),
+               VORN_HEADER("Vehicle Settings"), VORN_FIELD(TypeOfVehicle), VORN_FIELD(SteeringWheel),
+               VORN_UNIT("m/s"), VORN_FIELD(MaxVelocity), VORN_FIELD(TorqueForce), VORN_FIELD(BreakForce),
+               VORN_FIELD(Friction), VORN_FIELD(AntiRoll), VORN_UNIT("1/s"),
+               VORN_FIELD(WheelRotationVelocity), VORN_UNIT("deg"), VORN_FIELD(WheelAngleMax),
+               VORN_HEADER("Motorcycle Settings"), VORN_UNIT("deg"), VORN_FIELD(MotocycleAngleMax),
+               VORN_FIELD(MotorcycleBodyPivot), VORN_FIELD(MotorcycleRotZ), VORN_READONLY(), VORN_UNIT("deg"),
+               VORN_FIELD(RotZ), VORN_FIELD(SmothSteeringWheel), VORN_HEADER("IK and Player Settings"),
+               VORN_FIELD(PlayerLocation), VORN_FIELD(LeftHandPositionIK), VORN_FIELD(RightHandPositionIK),
+               VORN_FIELD(LeftFootPositionIK), VORN_FIELD(RightFootPositionIK),
+               VORN_HEADER("Physics Settings"), VORN_FIELD(AirControl), VORN_FIELD(InAirForce),
                VORN_FIELD(WhatIsGround), VORN_FIELD(CenterOfMassPosition), VORN_FIELD(WheelColliders),
-               VORN_FIELD(Wheels), VORN_FIELD(KillPlayerWhenHitsTooHard), VORN_FIELD(VelocityToKillPLayer),
-               VORN_FIELD(rb), VORN_FIELD(CheckOverturned), VORN_FIELD(OverturnedCheckOfsset),
-               VORN_FIELD(OverturnedCheckScale), VORN_FIELD(IsOverturned), VORN_FIELD(IsOn),
-               VORN_FIELD(OnFloor), VORN_FIELD(ControllRotation), VORN_FIELD(GenerateOnStart),
-               VORN_FIELD(VehicleMesh), VORN_FIELD(MeshColliderCorrect), VORN_FIELD(pos), VORN_FIELD(rot),
-               VORN_FIELD(EngineMinPitch), VORN_FIELD(EngineMaxPitch));
+               VORN_FIELD(Wheels), VORN_FIELD(KillPlayerWhenHitsTooHard), VORN_UNIT("m/s"),
+               VORN_FIELD(VelocityToKillPLayer), VORN_FIELD(rb), VORN_HEADER("Overturned Check"),
+               VORN_FIELD(CheckOverturned), VORN_FIELD(OverturnedCheckOfsset),
+               VORN_FIELD(OverturnedCheckScale), VORN_READONLY(), VORN_FIELD(IsOverturned),
+               VORN_HEADER("Vehicle Stats"), VORN_READONLY(), VORN_FIELD(IsOn), VORN_READONLY(),
+               VORN_FIELD(OnFloor), VORN_READONLY(), VORN_FIELD(ControllRotation),
+               VORN_HEADER("Mesh Collider Correction"), VORN_FIELD(GenerateOnStart), VORN_FIELD(VehicleMesh),
+               VORN_FIELD(MeshColliderCorrect), VORN_FIELD(pos), VORN_FIELD(rot), VORN_FIELD(EngineMinPitch),
+               VORN_FIELD(EngineMaxPitch));
 
 namespace {
 using VORN_INPUT_SYSTEM::Axis;

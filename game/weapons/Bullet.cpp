@@ -113,8 +113,9 @@ void Bullet::DestroyBullet() {
     gameObject().world().DestroyImmediate(gameObject());
 }
 
-VORN_COMPONENT(Bullet, VORN_FIELD(rb), VORN_FIELD(BulletVelocity), VORN_FIELD(DestroyBulletParticle),
-               VORN_FIELD(BulletHole), VORN_FIELD(DestroyBulletRotation), VORN_FIELD(MovementType),
-               VORN_FIELD(FinalPoint), VORN_METHOD(DestroyBullet));
+VORN_COMPONENT(Bullet, VORN_FIELD(rb), VORN_HEADER("Bullet Settings"), VORN_UNIT("m/s"),
+               VORN_FIELD(BulletVelocity), VORN_FIELD(DestroyBulletParticle), VORN_FIELD(BulletHole),
+               VORN_FIELD(DestroyBulletRotation), VORN_FIELD(MovementType), VORN_FIELD(FinalPoint),
+               VORN_METHOD(DestroyBullet));
 
 } // namespace vorn

@@ -90,25 +90,30 @@ void WeaponCreatorSettingsVisualizer::Awake() {
 VORN_COMPONENT(Weapon, VORN_FIELD(CrosshairHitMask), VORN_FIELD(WeaponAimPositions),
                VORN_FIELD(MyPivotCamera), VORN_FIELD(MyCamera),
                // Weapon Setting
-               VORN_FIELD(WeaponName), VORN_FIELD(WeaponSwitchID), VORN_FIELD(WeaponPositionID),
-               VORN_FIELD(Unlocked), VORN_FIELD(BulletsPerMagazine), VORN_FIELD(TotalBullets),
-               VORN_FIELD(BulletsAmounts), VORN_FIELD(Fire_Rate), VORN_FIELD(CurrentFireRateToShoot),
-               VORN_FIELD(Precision), VORN_FIELD(LossOfAccuracyPerShot), VORN_FIELD(ShotErrorProbability),
-               VORN_FIELD(BulletPrefab), VORN_FIELD(MuzzleFlashParticlePrefab), VORN_FIELD(Shoot_Position),
-               VORN_FIELD(FireMode), VORN_FIELD(AimMode), VORN_FIELD(CameraAimingPosition),
-               VORN_FIELD(ScopeTexture), VORN_FIELD(CameraFOV), VORN_FIELD(CanShoot), VORN_FIELD(IsShooted),
+               VORN_HEADER("Weapon Setting"), VORN_FIELD(WeaponName), VORN_FIELD(WeaponSwitchID),
+               VORN_FIELD(WeaponPositionID), VORN_FIELD(Unlocked), VORN_RANGE(1, 200),
+               VORN_FIELD(BulletsPerMagazine), VORN_FIELD(TotalBullets), VORN_FIELD(BulletsAmounts),
+               VORN_UNIT("s"), VORN_FIELD(Fire_Rate), VORN_READONLY(), VORN_UNIT("s"),
+               VORN_FIELD(CurrentFireRateToShoot), VORN_UNIT("1/s"), VORN_RANGE(0.1, 50),
+               VORN_FIELD(Precision), VORN_RANGE(0.01, 1), VORN_FIELD(LossOfAccuracyPerShot), VORN_READONLY(),
+               VORN_FIELD(ShotErrorProbability), VORN_FIELD(BulletPrefab),
+               VORN_FIELD(MuzzleFlashParticlePrefab), VORN_FIELD(Shoot_Position), VORN_FIELD(FireMode),
+               VORN_FIELD(AimMode), VORN_UNIT("m"), VORN_FIELD(CameraAimingPosition),
+               VORN_FIELD(ScopeTexture), VORN_UNIT("deg"), VORN_FIELD(CameraFOV), VORN_READONLY(),
+               VORN_FIELD(CanShoot), VORN_READONLY(), VORN_FIELD(IsShooted),
                // Procedural Animation
-               VORN_FIELD(GenerateProceduralAnimation), VORN_FIELD(RecoilForce),
-               VORN_FIELD(RecoilForceRotation), VORN_FIELD(GunSlider), VORN_FIELD(SliderMovementOffset),
-               VORN_FIELD(SliderStartLocalPosition),
+               VORN_HEADER("Procedural Animation"), VORN_FIELD(GenerateProceduralAnimation), VORN_UNIT("m"),
+               VORN_RANGE(0, 0.3), VORN_FIELD(RecoilForce), VORN_UNIT("deg"), VORN_RANGE(0, 100),
+               VORN_FIELD(RecoilForceRotation), VORN_FIELD(GunSlider), VORN_UNIT("m"), VORN_RANGE(0, 0.1),
+               VORN_FIELD(SliderMovementOffset), VORN_FIELD(SliderStartLocalPosition),
                // Bullet Casing Emitter
-               VORN_FIELD(BulletCasingPrefab),
+               VORN_HEADER("Bullet Casing Emitter"), VORN_FIELD(BulletCasingPrefab),
                // IK Settings
-               VORN_FIELD(IK_Position_LeftHand),
+               VORN_HEADER("IK Settings"), VORN_FIELD(IK_Position_LeftHand),
                // Weapon Sounds
-               VORN_FIELD(ShootAudio), VORN_FIELD(ReloadAudio),
+               VORN_HEADER("Weapon Sounds"), VORN_FIELD(ShootAudio), VORN_FIELD(ReloadAudio),
                // Gizmo View
-               VORN_FIELD(GizmosVisualizationSettings),
+               VORN_HEADER("Gizmo View"), VORN_FIELD(GizmosVisualizationSettings),
                // timers
                VORN_METHOD(WeaponRecoil));
 

@@ -112,5 +112,55 @@ TEST(HubSave, AnEditedTemplateCopyKeepsItsEditAcrossALoad) {
             EXPECT_EQ(ReadField(*c, *TypeRegistry::Of(*c)->FindField("Speed")), 4.5);
 }
 
+TEST(EditorPresentation, GameComponentsDeclareTheirGroupsRangesAndReadOnlyState) {
+    struct Case {
+        const char* type;
+        const char* field;
+        const char* header; ///< "" = none starts here
+        double min, max;    ///< equal = no range
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"ThirdPersonController", "Speed", "Movement Settings", 0, 0, false},
+        {"ThirdPersonController", "WhatIsGround", "Ground Check Settings", 0, 0, false},
+        {"ThirdPersonController", "Health", "States", 0, 0, false},
+        {"ThirdPersonController", "IsGrounded", "", 0, 0, true},
+        {"Weapon", "WeaponName", "Weapon Setting", 0, 0, false},
+        {"Weapon", "BulletsPerMagazine", "", 1, 200, false},
+        {"Weapon", "Precision", "", 0.1, 50, false},
+        {"Weapon", "LossOfAccuracyPerShot", "", 0.01, 1, false},
+        {"Weapon", "RecoilForce", "", 0, 0.3, false},
+        {"Weapon", "RecoilForceRotation", "", 0, 100, false},
+        {"Weapon", "SliderMovementOffset", "", 0, 0.1, false},
+        {"Weapon", "GizmosVisualizationSettings", "Gizmo View", 0, 0, false},
+        {"Bullet", "BulletVelocity", "Bullet Settings", 0, 0, false},
+        {"Vehicle", "MotocycleAngleMax", "Motorcycle Settings", 0, 0, false},
+        {"Vehicle", "IsOn", "Vehicle Stats", 0, 0, true},
+        {"CamPivotController", "MinRotation", "Camera Rotation Limit", 0, 0, false},
+        {"GameManagerAndUI", "DisplayHeatlhBar", "Player Stats", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + "." + c.field);
+        const ComponentType* type = TypeRegistry::Find(c.type);
+        ASSERT_NE(type, nullptr);
+        const FieldInfo* field = type->FindField(c.field);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->editor.header, c.header);
+        EXPECT_EQ(field->editor.hasRange, c.min != c.max);
+        if (c.min != c.max) {
+            EXPECT_DOUBLE_EQ(field->editor.min, c.min);
+            EXPECT_DOUBLE_EQ(field->editor.max, c.max);
+        }
+        EXPECT_EQ(field->editor.readOnly, c.readOnly);
+    }
+    // The fracture tool's authoring command is a button.
+    const ComponentType* fracture = TypeRegistry::Find("FractureTool");
+    ASSERT_NE(fracture, nullptr);
+    EXPECT_NE(fracture->FindMethod("DestroyMesh"), nullptr);
+    const ComponentType* comment = TypeRegistry::Find("CommentTool");
+    ASSERT_NE(comment, nullptr);
+    EXPECT_NE(comment->FindField("Comment"), nullptr);
+}
+
 } // namespace
 } // namespace vorn

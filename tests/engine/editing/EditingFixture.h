@@ -38,6 +38,12 @@ public:
     std::vector<TunableEntry> Entries;
     int Pings = 0;
     void Ping() { ++Pings; }
+    /// An authoring command with an overload, as a fracture run has.
+    bool Rebuild() {
+        Pings += 10;
+        return true;
+    }
+    bool Rebuild(int times) { return times > 0; }
 };
 
 class TunableChild : public Tunable {

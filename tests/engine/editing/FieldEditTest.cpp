@@ -160,6 +160,20 @@ TEST(FieldEdit, ReferencesResolveInTheRunningLevel) {
     EXPECT_NE(error->message.find("not valid JSON"), std::string::npos);
 }
 
+TEST(FieldEdit, EntryPointsIncludeCommandsThatReportSuccess) {
+    EditingTest t;
+    ASSERT_FALSE(t.engine.levels().LoadLevelText(LevelWith(""), kFile, "Test"));
+    Tunable& thing = ThingOf(t.world());
+    const ComponentType* type = TypeRegistry::Find("TunableChild");
+    for (const char* name : {"Ping", "Rebuild"}) {
+        const MethodInfo* method = type->FindMethod(name); // found through the base
+        ASSERT_NE(method, nullptr) << name;
+        EXPECT_EQ(method->parameter, MethodArgument::Kind::None);
+        method->call(thing, {});
+    }
+    EXPECT_EQ(thing.Pings, 11);
+}
+
 TEST(FieldEdit, ObjectPathsFindObjectsAtAnyDepth) {
     EditingTest t;
     ASSERT_FALSE(t.engine.levels().LoadLevelText(
