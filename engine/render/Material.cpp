@@ -1,5 +1,7 @@
 #include "engine/render/Material.h"
 
+#include <atomic>
+
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/render/detail/ShaderLibrary.h"
@@ -36,6 +38,11 @@ const char* TypeName(PropertyType t) {
 }
 
 } // namespace
+
+std::uint64_t Material::Stamp::Next() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 Material::Material(std::string_view shader, std::string materialName) : name(std::move(materialName)) {
     SetShader(shader);

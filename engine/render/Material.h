@@ -86,6 +86,10 @@ public:
 
     std::string name; ///< shown in error messages
 
+    /// Order of creation (a copy is a new material with a later number): a stable key for sorting
+    /// draws, so the picture never depends on where materials happen to sit in memory.
+    std::uint64_t creationOrder() const { return stamp_.value; }
+
     const std::string& ShaderName() const { return shaderName_; }
     /// Switches shader; parameters already set stay. False (and magenta) for an unknown name.
     bool SetShader(std::string_view shader);
@@ -120,6 +124,15 @@ public:
     int ShaderIndex() const { return shaderIndex_; }
 
 private:
+    struct Stamp {
+        std::uint64_t value = Next();
+        Stamp() = default;
+        Stamp(const Stamp&) : value(Next()) {}
+        Stamp& operator=(const Stamp&) { return *this; } // an assigned material keeps its own place
+        static std::uint64_t Next();
+    };
+    Stamp stamp_;
+
     Property* Find(std::string_view property);
     const Property* Find(std::string_view property) const;
     Property* Prepare(std::string_view property, PropertyType type);

@@ -14,25 +14,28 @@
 namespace vorn {
 namespace {
 
-std::uintptr_t Addr(const void* p) {
-    return reinterpret_cast<std::uintptr_t>(p);
+/// The mesh's identity (never reused; 0 for none).
+std::uint64_t MeshKey(const DrawItem& item) {
+    const Mesh* mesh = item.instance->desc.mesh.get();
+    return mesh ? mesh->Id() : 0;
 }
 
 bool OpaqueBefore(const DrawItem& a, const DrawItem& b) {
     if (a.shader != b.shader) return a.shader < b.shader;
     const bool ra = a.instance->desc.receiveShadows, rb = b.instance->desc.receiveShadows;
     if (ra != rb) return ra < rb;
-    if (a.material != b.material) return Addr(a.material) < Addr(b.material);
-    const Mesh* ma = a.instance->desc.mesh.get();
-    const Mesh* mb = b.instance->desc.mesh.get();
-    if (ma != mb) return Addr(ma) < Addr(mb);
+    // Stable keys, never addresses: the draw order (and so every depth tie) repeats run after run.
+    const std::uint64_t ka = a.material ? a.material->creationOrder() : 0;
+    const std::uint64_t kb = b.material ? b.material->creationOrder() : 0;
+    if (ka != kb) return ka < kb;
+    const std::uint64_t ma = MeshKey(a), mb = MeshKey(b);
+    if (ma != mb) return ma < mb;
     return a.subMesh < b.subMesh;
 }
 
 bool CasterBefore(const DrawItem& a, const DrawItem& b) {
-    const Mesh* ma = a.instance->desc.mesh.get();
-    const Mesh* mb = b.instance->desc.mesh.get();
-    if (ma != mb) return Addr(ma) < Addr(mb);
+    const std::uint64_t ma = MeshKey(a), mb = MeshKey(b);
+    if (ma != mb) return ma < mb;
     return a.subMesh < b.subMesh;
 }
 
