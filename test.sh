@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (tests and benchmarks) and runs every test.
+# Installs what is missing, builds everything (tests and benchmarks) and runs every test (the short
+# soak runs among them); then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then every loader fuzz target for 20 seconds.
 source "$(dirname "$0")/scripts/common.sh"
 vorn_install_packages
 vorn_build "$VORN_ROOT/build-test" -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=ON
-ctest --test-dir "$VORN_ROOT/build-test" --output-on-failure --parallel "$(nproc)"
+ctest --test-dir "$VORN_ROOT/build-test" --output-on-failure --parallel "$(nproc)" -LE 'window|timing'
+ctest --test-dir "$VORN_ROOT/build-test" --output-on-failure --parallel "$(nproc)" -L 'window|timing' --repeat until-fail:3
+"$VORN_ROOT/scripts/sanitize.sh"
+"$VORN_ROOT/scripts/fuzz.sh" 20

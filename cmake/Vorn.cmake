@@ -56,9 +56,11 @@ function(vorn_link target)
     target_link_libraries(${target} PRIVATE ${ARGN})
 endfunction()
 
-# vorn_test(NAME SOURCES ... LIBS ... [TIMEOUT s]): one test executable per subsystem.
+# vorn_test(NAME SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...]): one test executable per subsystem.
+# Label "window" marks tests that draw under an X server, "timing" those that wait on real clocks and
+# threads: test.sh runs both several times, so that a test passing by luck shows.
 function(vorn_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -69,6 +71,12 @@ function(vorn_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    if(ARG_LABELS)
+        set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+    if(VORN_TEST_ENVIRONMENT)
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${VORN_TEST_ENVIRONMENT}")
+    endif()
 endfunction()
 
 function(vorn_bench name)

@@ -5,8 +5,8 @@ VORN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VORN_PACKAGES=(
     g++ cmake ninja-build pkg-config ccache
     libbullet-dev libsdl2-dev libglew-dev libglm-dev libopenal-dev nlohmann-json3-dev
-    libassimp-dev libstb-dev fonts-dejavu-core libcli11-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libassimp-dev libstb-dev fonts-dejavu-core libcli11-dev libimgui-dev
+    libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
 )
 

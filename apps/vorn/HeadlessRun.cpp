@@ -54,13 +54,8 @@ int RunHeadless(const HeadlessOptions& options, RunSummary& summary) {
     AddGameModules(engine, render);
     engine.AddModule<SettingsSaver>();
     ScriptedInputDevice device;
-    if (!options.inputScript.empty()) {
-        std::string error = device.LoadScript(options.inputScript);
-        if (!error.empty()) {
-            Log::Error(error);
-            return 2;
-        }
-    }
+    // LoadScript logs its own error.
+    if (!options.inputScript.empty() && !device.LoadScript(options.inputScript).empty()) return 2;
     std::string toolError;
     engine.input().SetDevice(&tools.Begin(device, toolError));
     if (!toolError.empty()) return 2;

@@ -3,8 +3,10 @@
 #include "apps/vorn/Modules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "engine/ui/Ui.h"
 #include "game/character/ThirdPersonController.h"
 #include "game/flow/GameManagerAndUI.h"
+#include "game/vehicles/Vehicle.h"
 
 namespace vorn {
 namespace {
@@ -59,28 +62,67 @@ std::string Describe(const Vector3& v) {
     return buffer;
 }
 
-/// Returns the first non-finite pose or velocity, or "".
-std::string CheckFinite(World& world) {
-    std::string problem;
-    world.ForEachObject([&](GameObject& go) {
-        if (!problem.empty()) return;
-        const Transform& t = go.transform();
-        if (!Finite(t.position()))
-            problem = "object '" + go.name + "' has position " + Describe(t.position());
-        else if (!Finite(t.rotation()))
-            problem = "object '" + go.name + "' has a non-finite rotation";
-        else if (!Finite(t.lossyScale()))
-            problem = "object '" + go.name + "' has scale " + Describe(t.lossyScale());
-        else if (const auto* body = go.GetComponent<Rigidbody>()) {
-            if (!Finite(body->velocity()))
-                problem = "rigid body of '" + go.name + "' has velocity " + Describe(body->velocity());
-            else if (!Finite(body->angularVelocity()))
-                problem = "rigid body of '" + go.name + "' has angular velocity " +
-                          Describe(body->angularVelocity());
-        }
-    });
-    return problem;
+/// Nothing but a bullet moves faster in a plausible game (m/s); faster is a simulation blowing up.
+constexpr float kMaxBodySpeed = 300.0f;
+/// Nothing in a level goes this far below its origin (m); lower has fallen through or off the ground.
+constexpr float kLowestY = -1000.0f;
+
+/// A bullet or a part of one (its tracer): bullets fly far and fast and go on a timer.
+bool IsBullet(const GameObject& go) {
+    for (const Transform* t = &go.transform(); t; t = t->parent())
+        if (t->gameObject().CompareTag("Bullet")) return true;
+    return false;
 }
+
+/// The per-frame checks of poses and bodies. It also remembers where the last burst of speed began
+/// (a body faster than a vehicle goes), which is where a blow-up is to be looked for.
+class PhysicsWatch {
+public:
+    /// The first non-finite pose or velocity, a body flying off or something fallen out of the level;
+    /// "" when all is well.
+    template <class RecentInput> std::string Check(World& world, int frame, const RecentInput& recentInput) {
+        std::string problem;
+        bool fast = false;
+        world.ForEachObject([&](GameObject& go) {
+            if (!problem.empty()) return;
+            const Transform& t = go.transform();
+            if (!Finite(t.position()))
+                problem = "object '" + go.name + "' has position " + Describe(t.position());
+            else if (!Finite(t.rotation()))
+                problem = "object '" + go.name + "' has a non-finite rotation";
+            else if (!Finite(t.lossyScale()))
+                problem = "object '" + go.name + "' has scale " + Describe(t.lossyScale());
+            if (!problem.empty() || IsBullet(go)) return;
+            if (const auto* body = go.GetComponent<Rigidbody>()) {
+                const Vector3 v = body->velocity();
+                if (!Finite(v))
+                    problem = "rigid body of '" + go.name + "' has velocity " + Describe(v);
+                else if (!Finite(body->angularVelocity()))
+                    problem = "rigid body of '" + go.name + "' has angular velocity " +
+                              Describe(body->angularVelocity());
+                else if (SqrMagnitude(v) > kMaxBodySpeed * kMaxBodySpeed)
+                    problem = "rigid body of '" + go.name + "' flies off at " + Describe(v) +
+                              " m/s (the simulation blew up)";
+                if (problem.empty() && SqrMagnitude(v) > kFastSpeed * kFastSpeed) {
+                    if (!fast && !wasFast_)
+                        burst_ = "; a burst of speed began at frame " + std::to_string(frame) + ": '" +
+                                 go.name + "' at " + Describe(t.position()) + " moving " + Describe(v) +
+                                 " after the input " + recentInput();
+                    fast = true;
+                }
+            }
+            if (problem.empty() && t.position().y < kLowestY)
+                problem = "object '" + go.name + "' fell out of the level, to " + Describe(t.position());
+        });
+        wasFast_ = fast;
+        return problem.empty() ? problem : problem + burst_;
+    }
+
+private:
+    static constexpr float kFastSpeed = 50.0f; ///< m/s: more than any vehicle reaches on its own
+    bool wasFast_ = false;
+    std::string burst_;
+};
 
 /// The random player: holds intents for a while (a walk, a burst, a drive) and taps the odd key.
 class Monkey {
@@ -139,6 +181,18 @@ public:
 
     int menuOpenings = 0;
 
+    /// The last keys pressed, oldest first ("frame key, ..."), for failure reports.
+    std::string RecentInput() const {
+        std::string text;
+        for (size_t i = 0; i < recent_.size(); ++i) {
+            const auto& [key, at] = recent_[(recentNext_ + i) % recent_.size()];
+            if (at == 0) continue;
+            if (!text.empty()) text += ", ";
+            text += std::to_string(at) + " " + std::string(KeyName(key));
+        }
+        return "[" + text + "]";
+    }
+
 private:
     struct PendingRelease {
         KeyCode key;
@@ -155,6 +209,8 @@ private:
     void Hold(KeyCode key, int frame, int frames) {
         if (Held(key)) return;
         device_.Press(key);
+        recent_[recentNext_] = {key, frame};
+        recentNext_ = (recentNext_ + 1) % recent_.size();
         releases_.push_back({key, frame + std::max(1, frames)});
     }
     void Tap(KeyCode key, int frame) { Hold(key, frame, 1); }
@@ -274,6 +330,8 @@ private:
     std::mt19937_64 rng_;
     ScriptedInputDevice& device_;
     std::vector<PendingRelease> releases_;
+    std::array<std::pair<KeyCode, int>, 12> recent_{};
+    size_t recentNext_ = 0;
     std::vector<GameObject*> targets_;
     int nextMove_ = 0;
     int seekUntil_ = 0;
@@ -286,10 +344,35 @@ private:
     Vector2 lookVelocity_{0.0f};
 };
 
+/// What a failure report adds: objects far out or fast, and what the player was doing.
+std::string Context(World& world) {
+    std::string text;
+    world.ForEachObject([&](GameObject& go) {
+        const Vector3 p = go.transform().position();
+        const auto* body = go.GetComponent<Rigidbody>();
+        const float speed = body ? std::sqrt(SqrMagnitude(body->velocity())) : 0.0f;
+        if (text.size() < 600 && (!Finite(p) || SqrMagnitude(p) > 1.0e8f || !(speed < 1.0e3f))) {
+            text += "; '" + go.name + "' at " + Describe(p);
+            if (body) text += " moving " + Describe(body->velocity());
+        }
+    });
+    if (auto* player = world.FindObjectOfType<ThirdPersonController>()) {
+        text += "; player at " + Describe(player->transform().position());
+        if (player->IsDriving && player->VehicleInArea)
+            text += ", driving '" + player->VehicleInArea->gameObject().name + "'";
+        if (player->IsDead) text += ", dead";
+        if (player->IsArmed) text += ", armed";
+    }
+    return text;
+}
+
 } // namespace
 
 int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
     report = {};
+    // The interstitial draws follow the seed too; the ad network itself keeps the wall clock.
+    const std::string adSeed = std::to_string(options.seed);
+    setenv("VORN_AD_RANDOM_SEED", adSeed.c_str(), 0);
     FirstErrorSink errors;
     Engine engine(EngineSettings{true, true});
     AddGameModules(engine);
@@ -300,13 +383,15 @@ int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
     report.objectBound = options.maxObjects > 0 ? options.maxObjects : report.objectsAtStart * 4 + 200;
 
     Monkey monkey(options.seed, device);
+    PhysicsWatch watch;
     const int secondHalf = options.frames / 2;
     size_t residentMin = 0,
            residentMax = 0; // kept as two numbers: a sample list would grow the very thing measured
     bool wasDriving = false, wasDead = false;
     const GameObject* lastPlayer = nullptr;
     auto fail = [&](int frame, const std::string& what) {
-        report.failure = "frame " + std::to_string(frame) + ": " + what;
+        report.failure = "frame " + std::to_string(frame) + ": " + what + Context(engine.world());
+        report.menuOpenings = monkey.menuOpenings;
         return 5;
     };
     for (int frame = 1; frame <= options.frames; ++frame) {
@@ -321,7 +406,9 @@ int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
         if (count > report.objectBound)
             return fail(frame, std::to_string(count) + " scene objects, more than the bound of " +
                                    std::to_string(report.objectBound));
-        if (std::string problem = CheckFinite(world); !problem.empty()) return fail(frame, problem);
+        if (std::string problem = watch.Check(world, frame, [&] { return monkey.RecentInput(); });
+            !problem.empty())
+            return fail(frame, problem);
 
         auto* player = world.FindObjectOfType<ThirdPersonController>();
         if (player && &player->gameObject() != lastPlayer) {

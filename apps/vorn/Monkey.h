@@ -2,12 +2,14 @@
 // The soak run: the headless game driven by random but plausible input (walking, running, looking,
 // jumping, rolling, crouching, picking up, aiming, shooting, reloading, switching weapons, driving,
 // ragdoll, slow motion, the menu, restarts), with the game's invariants checked after every frame:
-// - every object's world pose and every rigid body's velocities are finite;
+// - every object's world pose and every rigid body's velocities are finite, nothing but a bullet
+//   moves faster than 300 m/s and nothing falls more than 1000 m below the level's origin;
 // - the number of scene objects stays under a bound;
 // - nothing is logged at error level;
 // - the resident memory stays flat after warm-up: over the second half of the run it varies by
 //   at most `memoryTolerance` of its lowest value.
-// The same seed gives the same run.
+// The same seed gives the same input; the game follows it exactly except where the ad network's
+// wall-clock latencies (menu, rewarded restart) fall on a different frame.
 
 #include <cstdint>
 #include <string>

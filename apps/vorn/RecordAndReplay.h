@@ -38,6 +38,8 @@ public:
     InputDevice& Begin(InputDevice& live, std::string& error);
 
     bool replaying() const { return replay_ != nullptr; }
+    /// The recording being replayed (valid after Prepare when replaying).
+    const Recording& recording() const { return recording_; }
     /// The seconds for the next tick: the recorded ones when replaying, else `dt`.
     float FrameDt(float dt) const { return replay_ ? replay_->NextDt() : dt; }
     /// A replay has played every recorded frame.

@@ -63,7 +63,7 @@ json WeaponJson(const Weapon& w) {
                 {"reserve", w.TotalBullets}};
 }
 
-json PlayerJson(ThirdPersonController& p) {
+template <class Watch> json PlayerJson(ThirdPersonController& p, const std::vector<Watch>& watch) {
     const Transform& t = p.transform();
     json out;
     out["position"] = Vec(t.position());
@@ -78,8 +78,15 @@ json PlayerJson(ThirdPersonController& p) {
     const Weapon* inHand = p.WeaponInUse.get();
     out["weapon"] = inHand ? WeaponJson(*inHand) : json(nullptr);
     json weapons = json::array();
-    for (const Ref<Weapon>& w : p.Weapons)
-        if (const Weapon* weapon = w.get()) weapons.push_back(WeaponJson(*weapon));
+    for (std::size_t i = 0; i < p.Weapons.size(); ++i) {
+        const Weapon* weapon = p.Weapons[i].get();
+        if (!weapon) continue;
+        json entry = WeaponJson(*weapon);
+        const bool watched = i < watch.size() && watch[i].weapon.get() == &weapon->gameObject();
+        entry["shots"] = watched ? watch[i].shots : 0;
+        entry["reloads"] = watched ? watch[i].reloads : 0;
+        weapons.push_back(std::move(entry));
+    }
     out["weapons"] = std::move(weapons);
     if (const Vehicle* v = p.VehicleInArea.get())
         out["vehicle"] = json{{"name", v->gameObject().name}, {"driving", p.IsDriving}};
@@ -131,7 +138,7 @@ void StateReport::Watch(Engine& engine) {
             WeaponWatch& seen = weapons_[i];
             if (!w) continue;
             if (seen.weapon.get() != &w->gameObject()) {
-                seen = {Ref<GameObject>(w->gameObject()), w->Unlocked, w->BulletsAmounts};
+                seen = {Ref<GameObject>(w->gameObject()), w->Unlocked, w->BulletsAmounts, 0, 0};
                 const GameObject* prefab = w->BulletPrefab.get();
                 const Bullet* bullet = prefab ? prefab->GetComponent<Bullet>() : nullptr;
                 const GameObject* impact = bullet ? bullet->DestroyBulletParticle.get() : nullptr;
@@ -141,38 +148,43 @@ void StateReport::Watch(Engine& engine) {
                 continue;
             }
             if (w->Unlocked && !seen.unlocked) ++outcomes_.pickups;
-            if (w->BulletsAmounts < seen.magazine) outcomes_.shots += seen.magazine - w->BulletsAmounts;
-            if (w->BulletsAmounts > seen.magazine) ++outcomes_.reloads;
+            if (w->BulletsAmounts < seen.magazine) {
+                outcomes_.shots += seen.magazine - w->BulletsAmounts;
+                seen.shots += seen.magazine - w->BulletsAmounts;
+            }
+            if (w->BulletsAmounts > seen.magazine) {
+                ++outcomes_.reloads;
+                ++seen.reloads;
+            }
             seen.unlocked = w->Unlocked;
             seen.magazine = w->BulletsAmounts;
         }
     }
 
-    // Impact effects live two seconds and destructibles at least a frame after their break, so
-    // looking once per frame sees every one.
-    std::erase_if(impacts_, [](const Ref<GameObject>& r) { return !r; });
-    if (!impactNames_.empty()) {
-        world.ForEachObject([&](GameObject& go) {
-            if (std::find(impactNames_.begin(), impactNames_.end(), go.name) == impactNames_.end()) return;
-            if (std::find(impacts_.begin(), impacts_.end(), &go) != impacts_.end()) return;
-            impacts_.emplace_back(go);
-            ++outcomes_.hits;
-        });
-    }
-    std::erase_if(intact_, [&](const Ref<GameObject>& r) {
-        const GameObject* go = r.get();
-        const DestructibleObject* d = go ? go->GetComponent<DestructibleObject>() : nullptr;
-        if (d && !d->IsFractured) return false;
-        if (d) ++outcomes_.breaks;
-        return true;
-    });
+    // A hit spawns an impact effect (it lives two seconds) and a break spawns the fractured copy (it
+    // lives TimeToDestroy), so counting the new copies once per frame sees every one, even when the
+    // broken object itself is gone within the frame.
     destructibles_.clear();
     world.FindObjectsOfType(destructibles_);
-    for (DestructibleObject* d : destructibles_) {
-        if (d->IsFractured) continue;
-        if (std::find(intact_.begin(), intact_.end(), &d->gameObject()) == intact_.end())
-            intact_.emplace_back(d->gameObject());
+    for (const DestructibleObject* d : destructibles_) {
+        const GameObject* fractured = d->FracturedObject.get();
+        if (fractured &&
+            std::find(fractureNames_.begin(), fractureNames_.end(), fractured->name) == fractureNames_.end())
+            fractureNames_.push_back(fractured->name);
     }
+    std::erase_if(counted_, [](const Ref<GameObject>& r) { return !r; });
+    if (impactNames_.empty() && fractureNames_.empty()) return;
+    world.ForEachObject([&](GameObject& go) {
+        const auto named = [&](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), go.name) != names.end();
+        };
+        int* counter = named(impactNames_)     ? &outcomes_.hits
+                       : named(fractureNames_) ? &outcomes_.breaks
+                                               : nullptr;
+        if (!counter || std::find(counted_.begin(), counted_.end(), &go) != counted_.end()) return;
+        counted_.emplace_back(go);
+        ++*counter;
+    });
 }
 
 json StateReport::Snapshot(Engine* engine, int frame, bool sinceLast) const {
@@ -185,7 +197,7 @@ json StateReport::Snapshot(Engine* engine, int frame, bool sinceLast) const {
     out["unscaledTime"] = engine ? engine->time().unscaledTime : 0.0;
     ThirdPersonController* player =
         engine ? engine->world().FindObjectOfType<ThirdPersonController>() : nullptr;
-    out["player"] = player ? PlayerJson(*player) : json(nullptr);
+    out["player"] = player ? PlayerJson(*player, weapons_) : json(nullptr);
     out["outcomes"] = json{{"pickups", outcomes_.pickups},
                            {"shots", outcomes_.shots},
                            {"reloads", outcomes_.reloads},
@@ -204,6 +216,7 @@ json StateReport::Snapshot(Engine* engine, int frame, bool sinceLast) const {
 
 std::string StateReport::AppendLine(Engine* engine, int frame) {
     if (!lines_) return openError_;
+    lastLineFrame_ = frame;
     const std::string text = Snapshot(engine, frame, true).dump() + "\n";
     {
         std::lock_guard lock(logMutex_);
@@ -226,7 +239,7 @@ void StateReport::Frame(Engine& engine, int frame) {
 
 std::string StateReport::Finish(Engine* engine, int frame) {
     if (options_.file.empty()) return {};
-    if (options_.every > 0) return AppendLine(engine, frame);
+    if (options_.every > 0) return frame == lastLineFrame_ ? openError_ : AppendLine(engine, frame);
     std::string error = WriteFileAtomically(options_.file, Snapshot(engine, frame, false).dump(2) + "\n");
     if (!error.empty()) Log::Error(error);
     return error;

@@ -6,9 +6,11 @@
 //   level, frame, time (scaled game seconds), unscaledTime,
 //   player: position [x,y,z] m, heading (degrees about +Y, 0..360), velocity [x,y,z] m/s, health,
 //           flags {IsArmed, IsAiming, ...}, weapon (in hand or null: name, id, magazine, reserve),
-//           weapons (every carried firearm: name, unlocked, magazine, reserve), vehicle (or null),
+//           weapons (every carried firearm: name, unlocked, magazine, reserve, and its shots and
+//           reloads over the run), vehicle (or null),
 //           or null when the level has no character,
-//   outcomes: pickups, shots, reloads, hits, breaks (counted over the whole run),
+//   outcomes: pickups, shots, reloads, hits (impact effects spawned), breaks (fractured copies
+//             spawned), counted over the whole run,
 //   objects (scene objects alive), warnings, errors (counts over the whole run),
 //   log: the warnings and errors logged ({level, message}): all of them in a single report, those
 //        since the previous line in JSON lines.
@@ -56,7 +58,8 @@ public:
 
     /// After every tick, `frame` = ticks so far; writes a JSON line when one is due.
     void Frame(Engine& engine, int frame);
-    /// Writes the final report (the last JSON line). Returns "" or the error, also logged.
+    /// Writes the final report (the last JSON line, unless one was written for this frame). Returns ""
+    /// or the error, also logged.
     std::string Finish(Engine* engine, int frame);
 
     /// The report object for the engine as it is now; `sinceLast` = only the log lines not yet written.
@@ -70,6 +73,8 @@ private:
         Ref<GameObject> weapon;
         bool unlocked = false;
         int magazine = 0;
+        int shots = 0;
+        int reloads = 0;
     };
     void Watch(Engine& engine);
     std::string AppendLine(Engine* engine, int frame);
@@ -78,14 +83,15 @@ private:
     RunOutcomes outcomes_;
     Ref<ThirdPersonController> player_;
     std::vector<WeaponWatch> weapons_;
-    std::vector<std::string> impactNames_; ///< names of the impact templates of the carried firearms
-    std::vector<Ref<GameObject>> impacts_; ///< impact effects already counted, while they live
-    std::vector<Ref<GameObject>> intact_;  ///< destructible objects seen intact
+    std::vector<std::string> impactNames_;   ///< impact templates of the carried firearms' bullets
+    std::vector<std::string> fractureNames_; ///< fractured templates of the destructibles seen
+    std::vector<Ref<GameObject>> counted_;   ///< impact effects and fractured copies counted, while they live
     std::vector<DestructibleObject*> destructibles_; ///< scratch, kept for its capacity
 
     mutable std::mutex logMutex_; ///< the ad SDK's threads may log
     std::vector<LogRecord> log_;
     std::size_t logWritten_ = 0; ///< log_ entries already in a written line
+    int lastLineFrame_ = -1;     ///< frame of the last JSON line written
     int warnings_ = 0;
     int errors_ = 0;
     std::FILE* lines_ = nullptr; ///< the open file of JSON lines

@@ -12,7 +12,10 @@
 #include "apps/vorn/HeadlessRun.h"
 #include "apps/vorn/Modules.h"
 #include "apps/vorn/SettingsSaver.h"
+#include "engine/editing/Editing.h"
+#include "engine/editing/HotReload.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/inspector/Inspector.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Font.h"
 #include "engine/render/RenderModule.h"
@@ -62,6 +65,13 @@ private:
     char text_[48] = {};
 };
 
+SDL_Event FocusLost() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    return e;
+}
+
 } // namespace
 
 bool DisplayAvailable() {
@@ -77,8 +87,9 @@ int RunWindow(const WindowOptions& options) {
     Engine engine(EngineSettings{false, true});
     RenderModuleSettings render;
     render.mode = RenderMode::Window;
-    render.window.width = options.width;
-    render.window.height = options.height;
+    // A replay opens the window at the recorded size: the game lays out and aims by the screen.
+    render.window.width = tools.replaying() ? tools.recording().setup.screenWidth : options.width;
+    render.window.height = tools.replaying() ? tools.recording().setup.screenHeight : options.height;
     render.window.fullscreen = options.fullscreen;
     render.window.vsync = options.vsync;
     render.window.targetFrameRate = options.targetFrameRate;
@@ -99,10 +110,16 @@ int RunWindow(const WindowOptions& options) {
     if (scripted) {
         if (std::string error = script.LoadScript(options.inputScript); !error.empty()) return 2;
     }
+    // The inspector (F1) and physics lines (F3) draw over the frame; F5 reloads the level's content.
+    HotReload reload(engine);
+    Inspector inspector(engine, &reload);
+    inspector.open = options.inspector;
+    module.overlayHook = [&inspector] { inspector.Draw(); };
     window->SetEventCallback([&](const SDL_Event& e) {
         if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11)
             window->SetFullscreen(!window->IsFullscreen());
-        if (!scripted) device.HandleEvent(e);
+        inspector.ProcessEvent(e);
+        if (!scripted && !inspector.CapturesEvent(e)) device.HandleEvent(e);
     });
     std::string toolError;
     engine.input().SetDevice(&tools.Begin(scripted ? static_cast<InputDevice&>(script) : device, toolError));
@@ -110,6 +127,14 @@ int RunWindow(const WindowOptions& options) {
     if (auto error = engine.levels().LoadLevel(level)) {
         tools.Finish(&engine, 0, 0);
         return 3;
+    }
+    reload.Acknowledge();
+    inspector.physicsDebug = options.physicsDebug;
+    if (!options.inspect.empty()) {
+        inspector.open = true;
+        inspector.Select(FindObjectByPath(engine.world(), options.inspect));
+        if (!FindObjectByPath(engine.world(), options.inspect))
+            Log::Warning("--inspect: no object '" + options.inspect + "' in the level");
     }
 
     // Screenshots show the game alone, so that the same run gives the same picture.
@@ -122,12 +147,27 @@ int RunWindow(const WindowOptions& options) {
         if (tools.replaying() ? tools.Done() : options.frames > 0 && frame >= options.frames) break;
         device.SetViewport(window->Size(), {Screen::width(), Screen::height()});
         if (!window->PumpEvents()) break;
-        SdlInputDevice::ApplyCursor();
+        inspector.ApplyPending();
+        if (inspector.TakeCaptureStarted()) device.HandleEvent(FocusLost()); // release what the game held
+        if (options.watch) reload.Poll(window->DeltaTime());
+        if (inspector.open) {
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+            SDL_ShowCursor(SDL_ENABLE);
+        } else {
+            SdlInputDevice::ApplyCursor();
+        }
         if (!options.screenshot.empty() && frame + 1 == options.frames)
             module.RequestScreenshot(options.screenshot);
         if (showFps && module.renderer()) fps.Draw(*module.renderer());
-        engine.Tick(tools.FrameDt(dt));
-        tools.AfterFrame(engine, frame + 1);
+        if (inspector.paused && inspector.stepFrames == 0) {
+            // Paused: draw the frame as it stands, without ticking the game.
+            module.Render(engine);
+            module.EndFrame(engine);
+        } else {
+            if (inspector.stepFrames > 0) --inspector.stepFrames;
+            engine.Tick(tools.FrameDt(dt * inspector.timeScale));
+            tools.AfterFrame(engine, frame + 1);
+        }
         if (engine.quitRequested() || ((scripted || tools.replaying()) && engine.input().quitRequested())) {
             ++frame;
             break;
@@ -135,9 +175,11 @@ int RunWindow(const WindowOptions& options) {
         // Present() in the render module's end of frame measured this frame; a hitch is capped by the engine.
         if (options.fixedDt <= 0.0f && window->DeltaTime() > 0.0f) dt = std::min(window->DeltaTime(), 0.25f);
         fps.Measure(window->DeltaTime());
+        inspector.RecordFrameTime(window->DeltaTime());
     }
     const int toolCode = tools.Finish(&engine, frame, HashTransforms(engine));
     engine.input().SetDevice(nullptr);
+    module.overlayHook = nullptr;
     if (!options.screenshot.empty() && module.screenshotResult() != 1) {
         Log::Error("Screenshot '" + options.screenshot + "' was not written");
         return 5;

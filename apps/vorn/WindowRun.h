@@ -22,6 +22,10 @@ struct WindowOptions {
     bool vsync = true;
     int targetFrameRate = -1; ///< when vsync is off; the game may change it (Engine::targetFrameRate)
     ToolOptions tools;        ///< record, replay (its level and frame times replace the above), report
+    bool inspector = false;    ///< start with the inspector open (F1 toggles it)
+    std::string inspect;       ///< object path selected in the inspector at the start (opens it)
+    bool physicsDebug = false; ///< start with the physics lines on (F3 toggles them)
+    bool watch = false;        ///< reload content files when they change on disk (F5 reloads always)
 };
 
 /// Whether a display server is reachable (DISPLAY or WAYLAND_DISPLAY set).

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     int frames = -1;
     app.add_flag("--headless", headless, "run without a window at a fixed frame time");
     app.add_flag("--window", windowed, "insist on a window (fail without a display)");
-    app.add_option("--level", options.level, "level to start (a name from content/levels/build.json)");
+    auto* levelOption =
+        app.add_option("--level", options.level, "level to start (a name from content/levels/build.json)");
     app.add_option("--frames", frames,
                    "frames to run (headless: 600 by default, 0 = until the input script ends; "
                    "window: until closed by default)");
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(64, 16384));
     app.add_flag("--fullscreen", window.fullscreen, "start in full screen (F11 toggles)");
     app.add_option("--fps", window.targetFrameRate, "frame-rate limit when vsync is off (-1 = none)");
+    app.add_flag("--inspector", window.inspector, "start with the inspector open (window; F1 toggles it)");
+    app.add_option("--inspect", window.inspect, "object path shown in the inspector at the start (window)");
+    app.add_flag("--physics-debug", window.physicsDebug,
+                 "start with the physics lines on (window; F3 toggles)");
+    app.add_flag("--watch", window.watch,
+                 "reload a level, template, controller or input file when it changes");
     bool noVsync = false;
     app.add_flag("--no-vsync", noVsync, "do not wait for the display's refresh");
     vorn::MonkeyOptions monkey;
@@ -49,7 +56,8 @@ int main(int argc, char** argv) {
     auto* replay =
         app.add_option("--replay", tools.replay, "play a recording back (its level, input and frame times)")
             ->excludes(record)
-            ->excludes(dtOption);
+            ->excludes(dtOption)
+            ->excludes(levelOption);
     auto* report =
         app.add_option("--report", tools.report.file, "write the game's state as JSON to FILE at the end");
     app.add_option("--report-every", tools.report.every, "with --report: a JSON line every N frames")

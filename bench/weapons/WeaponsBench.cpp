@@ -40,6 +40,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f; ///< one frame = one physics step
 constexpr float kBulletSpeed = 20;     ///< m/s: 5 s to the wall at 100 m
 constexpr float kWallDistance = 100;   ///< m
+constexpr int kWarmUpFrames = 16 * 60; ///< until the last pools stop growing
 
 using bench::StepClock;
 using bench::StepClockStart;
@@ -133,7 +134,8 @@ struct Range {
 /// Argument: 1 = with the rifle's casings (~300 resting on the floor), 0 = without.
 void BM_AutoFireAtAWall(benchmark::State& state) {
     Range range(kWallDistance, state.range(0) != 0);
-    for (int i = 0; i < 660; ++i) // 11 s: bullets, casings, effects and holes all at their plateau
+    // 16 s: bullets (5 s to the wall), casings, effects and holes (10 s on the wall) at their plateau
+    for (int i = 0; i < kWarmUpFrames; ++i)
         range.Frame();
     const int inFlight = range.Bullets();
     const long long before = bench::Allocations();
@@ -158,6 +160,10 @@ void BM_AutoFireAtAWall(benchmark::State& state) {
         range.Frame(false);
     state.counters["objects_left_over"] =
         static_cast<double>(range.engine.world().objectCount()) - double(range.startObjects);
+    // Unused pools give their copies back: the memory of everything fired is returned too.
+    for (int i = 0; i < 12 * 60; ++i) // the last holes go 15 s after the last shot, their pool 10 s later
+        range.Frame(false);
+    state.counters["pooled_left_over"] = static_cast<double>(range.engine.world().pooledCount());
 }
 BENCHMARK(BM_AutoFireAtAWall)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
@@ -165,7 +171,7 @@ BENCHMARK(BM_AutoFireAtAWall)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 /// Argument as above.
 void BM_OneShot(benchmark::State& state) {
     Range range(kWallDistance, state.range(0) != 0);
-    for (int i = 0; i < 660; ++i)
+    for (int i = 0; i < kWarmUpFrames; ++i)
         range.Frame();
     long long allocations = 0;
     long long shots = 0;

@@ -213,6 +213,8 @@ Json ParseJsonText(std::string_view text, const std::string& where) {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
         Fail(where, "not valid JSON (at byte " + std::to_string(e.byte) + ")");
+    } catch (const Json::exception& e) { // a number past the double range
+        Fail(where, std::string("not valid JSON (") + e.what() + ")");
     }
 }
 

@@ -9,6 +9,15 @@
 //   VORN_RECORD(FootstepAudios, VORN_FIELD(SurfaceTag), VORN_FIELD(AudioClips))  // in the header
 //   VORN_ENUM(WeaponFireMode, "Auto", "SemiAuto", "BoltAction", "Shotgun")    // in the header
 //
+// Editor decorations go right before the field they describe and only change how the inspector shows
+// it (no run-time behaviour):
+//
+//   VORN_HEADER("Movement Settings"), VORN_UNIT("m/s"), VORN_RANGE(0, 20), VORN_FIELD(Speed),
+//   VORN_SUBHEADER("Debug"), VORN_READONLY(), VORN_FIELD(IsGrounded),
+//   VORN_READONLY("UseGravity", false, true), VORN_FIELD(GravityScale)
+//
+// A header opens a group that runs until the next header.
+//
 // VORN_COMPONENT goes in a .cpp file (it registers from a static initialiser, so libraries are
 // linked whole); VORN_RECORD and VORN_ENUM go in the header next to the type. Value types are
 // described by FieldTraits<T> (engine/scene/FieldTraits.h); subsystems add specialisations.
@@ -37,6 +46,45 @@ struct ValueOps {
     /// Points references that target the cloned tree at the clone.
     void (*remap)(void* value, const RemapTable& table) = nullptr;
     void (*write)(const void* value, nlohmann::json& out) = nullptr;
+    /// The names of an enumeration (VORN_ENUM), for a choice list in the editor; null for other types.
+    const std::vector<std::string>* choices = nullptr;
+};
+
+/// A group title shown above the field it precedes.
+struct VornHeader {
+    std::string text;
+    explicit VornHeader(std::string headerText) : text(std::move(headerText)) {}
+};
+
+/// A smaller title inside a group, shown above the field it precedes.
+struct VornSubHeader {
+    std::string text;
+    explicit VornSubHeader(std::string headerText) : text(std::move(headerText)) {}
+};
+
+/// Greys a field out in the editor. With an empty `ConditionPropertyName` the field is always read-only;
+/// otherwise it is editable while that bool field is true (false with `Inverse`), and with
+/// `DisableOnFalse` it is hidden instead of greyed out when not editable.
+struct VornReadOnly {
+    std::string ConditionPropertyName;
+    bool Inverse = false;
+    bool DisableOnFalse = false;
+    VornReadOnly() = default;
+    VornReadOnly(std::string conditionPropertyName, bool inverse, bool disableOnFalse)
+        : ConditionPropertyName(std::move(conditionPropertyName)), Inverse(inverse),
+          DisableOnFalse(disableOnFalse) {}
+};
+
+/// How the editor presents one field; none of it changes loading or the game.
+struct FieldEditorInfo {
+    std::string header;    ///< group title starting at this field; empty = none
+    std::string subHeader; ///< smaller title above this field; empty = none
+    std::string unit;      ///< e.g. "m", "s", "deg", "m/s"; empty = none
+    bool hasRange = false; ///< whether `min`..`max` applies (slider in the editor)
+    double min = 0;
+    double max = 0;
+    bool readOnly = false; ///< shown greyed out (see `readOnlyRule`)
+    VornReadOnly readOnlyRule;
 };
 
 /// One public field: its name, value type and where it lives inside its owner.
@@ -45,6 +93,7 @@ struct FieldInfo {
     const ValueOps* ops = nullptr;
     /// Owner is a Component* for component fields and the record itself for record fields.
     std::function<void*(void* owner)> address;
+    FieldEditorInfo editor;
 };
 
 /// Argument of a method called by name (timers pass none, animation events may pass one).
@@ -114,14 +163,46 @@ namespace detail {
 template <class Owner> struct FieldListBuilder {
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    FieldEditorInfo pending; ///< decorations waiting for the next field
+
+    FieldListBuilder& Decorate(const VornHeader& header) {
+        pending.header = header.text;
+        return *this;
+    }
+    FieldListBuilder& Decorate(const VornSubHeader& subHeader) {
+        pending.subHeader = subHeader.text;
+        return *this;
+    }
+    FieldListBuilder& Decorate(const VornReadOnly& rule) {
+        pending.readOnly = true;
+        pending.readOnlyRule = rule;
+        return *this;
+    }
+    FieldListBuilder& Unit(const char* unit) {
+        pending.unit = unit;
+        return *this;
+    }
+    FieldListBuilder& Range(double min, double max) {
+        pending.hasRange = true;
+        pending.min = min;
+        pending.max = max;
+        return *this;
+    }
+    void Add(FieldInfo field) {
+        field.editor = std::move(pending);
+        pending = {};
+        fields.push_back(std::move(field));
+    }
 };
 
 template <class T> struct ComponentBuilder : FieldListBuilder<T> {
     template <class C, class V> ComponentBuilder& Field(const char* name, V C::*member) {
-        this->fields.push_back(FieldInfo{name, &OpsFor<V>(), [member](void* owner) -> void* {
-                                             return &(
-                                                 static_cast<T*>(static_cast<Component*>(owner))->*member);
-                                         }});
+        this->Add(FieldInfo{name,
+                            &OpsFor<V>(),
+                            [member](void* owner) -> void* {
+                                return &(static_cast<T*>(static_cast<Component*>(owner))->*member);
+                            },
+                            {}});
         return *this;
     }
     template <class C> ComponentBuilder& Method(const char* name, void (C::*method)()) {
@@ -155,9 +236,10 @@ template <class T> struct ComponentBuilder : FieldListBuilder<T> {
 
 template <class R> struct RecordBuilder : FieldListBuilder<R> {
     template <class V> RecordBuilder& Field(const char* name, V R::*member) {
-        this->fields.push_back(FieldInfo{name, &OpsFor<V>(), [member](void* owner) -> void* {
-                                             return &(static_cast<R*>(owner)->*member);
-                                         }});
+        this->Add(FieldInfo{name,
+                            &OpsFor<V>(),
+                            [member](void* owner) -> void* { return &(static_cast<R*>(owner)->*member); },
+                            {}});
         return *this;
     }
 };
@@ -190,6 +272,12 @@ template <class R, class Build> RecordType BuildRecord(const char* name, Build b
 
 #define VORN_FIELD(member) vorn_builder.Field(#member, &Self::member)
 #define VORN_METHOD(method) vorn_builder.Method(#method, &Self::method)
+#define VORN_HEADER(text) vorn_builder.Decorate(::vorn::VornHeader(text))
+#define VORN_SUBHEADER(text) vorn_builder.Decorate(::vorn::VornSubHeader(text))
+/// VORN_READONLY() always; VORN_READONLY("BoolField", inverse, disableOnFalse) on a condition.
+#define VORN_READONLY(...) vorn_builder.Decorate(::vorn::VornReadOnly(__VA_ARGS__))
+#define VORN_UNIT(unit) vorn_builder.Unit(unit)
+#define VORN_RANGE(min, max) vorn_builder.Range(min, max)
 
 #define VORN_COMPONENT_DERIVED(T, Base, ...)                                                                 \
     [[maybe_unused]] static const ::vorn::ComponentType& VORN_CONCAT(vorn_component_type_, __LINE__) =       \

@@ -254,7 +254,7 @@ std::string InputSystem::LoadSettingsText(std::string_view text, std::string_vie
     nlohmann::json root;
     try {
         root = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) { // a syntax error, or a number past the double range
         // what() starts with a library tag in brackets; the position and reason follow it.
         std::string reason = e.what();
         if (const auto close = reason.find("] "); reason.starts_with("[") && close != std::string::npos) {

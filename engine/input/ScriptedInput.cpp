@@ -117,8 +117,14 @@ void ScriptedInputDevice::Apply(const Event& e) {
     }
 }
 
+// A time plays at the first poll whose clock has reached it (the poll that starts the frame the time
+// falls in or the next one): at most one frame late, never early.
+bool ScriptedInputDevice::Reached(double time) const {
+    return time <= clock_ + kTimeSlack;
+}
+
 bool ScriptedInputDevice::Due(const Event& e) const {
-    return e.time >= 0.0 ? e.time <= clock_ + kTimeSlack : e.frame <= frame_;
+    return e.time >= 0.0 ? Reached(e.time) : e.frame <= frame_;
 }
 
 void ScriptedInputDevice::Poll(RawInputState& state) {
@@ -137,7 +143,7 @@ void ScriptedInputDevice::Poll(RawInputState& state) {
             Apply(e);
     }
     std::erase_if(steady_, [&](const Steady& s) {
-        const bool over = s.endTime >= 0.0 ? s.endTime <= clock_ + kTimeSlack : s.endFrame <= frame_;
+        const bool over = s.endTime >= 0.0 ? Reached(s.endTime) : s.endFrame <= frame_;
         return over && s.given;
     });
     for (Steady& s : steady_) {

@@ -9,9 +9,11 @@
 //   - <when> is a frame number (a whole number >= 0) or a time in seconds with an `s` (`1.25s`).
 //     One script uses one of the two throughout. Stamps never decrease from one line to the next;
 //     events of one poll play in file order.
-//   - A time plays at the first poll whose clock (the unscaled seconds of the frames polled before
-//     it, from InputDevice::BeginFrame) has reached it, so a script in seconds means the same game
-//     at any frame rate; a frame number means a different span of time at another frame rate.
+//   - A time plays at the first poll whose clock has reached it, at most a frame late (a poll's
+//     clock is the unscaled seconds of the frames polled before it, from InputDevice::BeginFrame).
+//     A script in seconds means the same game at any frame rate; a frame number means a different
+//     span of time at another frame rate. Times on multiples of 0.1 s fall on frame starts at 30, 60,
+//     120 and 240 frames per second and on physics steps alike.
 //   - key names as in KeyCode.h, ignoring case ("Space", "mouse0", "GamepadSouth").
 //   - positions and deltas are pixels with the origin at the bottom-left, +y up.
 //
@@ -127,6 +129,7 @@ public:
     void Poll(RawInputState& state) override;
 
 private:
+    bool Reached(double time) const;
     bool Due(const Event& event) const;
     void Apply(const Event& event);
 

@@ -156,8 +156,18 @@ void WorldImpl::DestroyNow(std::uint32_t index) {
     b.rigid.reset();
     std::uint32_t generation = b.generation + 1;
     if (generation == 0) generation = 1;
+    // The next body in this slot reuses the lists' storage: spawned bodies cost no heap allocations.
+    auto shapes = std::move(b.shapes);
+    auto owned = std::move(b.ownedShapes);
+    auto meshes = std::move(b.meshRefs);
+    shapes.clear();
+    owned.clear();
+    meshes.clear();
     b = BodySlot{};
     b.generation = generation;
+    b.shapes = std::move(shapes);
+    b.ownedShapes = std::move(owned);
+    b.meshRefs = std::move(meshes);
     freeBodies.push_back(index);
     --liveBodies;
 }

@@ -2,7 +2,8 @@
 // What a collision callback receives. Delivered after each physics step, once per pair, to the
 // behaviours on each collider's object and on its rigid body's object (when that is another
 // object). Pointers are valid during the callback only. Destruction asked for by a callback takes
-// effect after the step's last event, so both sides of every contact hear it.
+// effect after the step's last event: the destroyed object hears nothing more, the others still hear
+// of every contact with it.
 
 #include "engine/math/Math.h"
 

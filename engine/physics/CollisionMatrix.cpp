@@ -54,7 +54,7 @@ bool CollisionMatrix::LoadText(std::string_view text, std::string_view source) {
         nlohmann::json root;
         try {
             root = nlohmann::json::parse(text);
-        } catch (const nlohmann::json::parse_error& e) {
+        } catch (const nlohmann::json::exception& e) { // a syntax error, or a number past the double range
             throw LoadError{"(file)", std::string("not valid JSON: ") + e.what()};
         }
         if (!root.is_object()) throw LoadError{"(root)", "expected an object"};

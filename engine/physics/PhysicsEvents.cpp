@@ -58,21 +58,22 @@ void PhysicsModule::Events::Dispatch() {
     // Delivered from a list of their own: callbacks may unload the level, which clears the queue.
     // Every pair gathered reaches both sides whatever a callback destroys: destruction asked for
     // meanwhile waits until the last event is out, so no outcome depends on which side (the lower
-    // body slot) hears first.
+    // body slot) hears first. What was destroyed hears nothing more; the others still hear about it.
     dispatching_ = true;
+    World* world = module_.engine_ ? &module_.engine_->world() : nullptr;
     std::optional<World::DeferDestruction> defer;
-    if (module_.engine_) defer.emplace(module_.engine_->world());
+    if (world) defer.emplace(*world);
     std::swap(queue_, delivering_);
     for (const Entry& entry : delivering_) {
         Collider* a = ColliderOf(entry.a);
         Collider* b = ColliderOf(entry.b);
         if (!a || !b) continue;
-        Deliver(entry, *a, *b, true);
+        Deliver(entry, *a, *b, true, world);
         // Gone only when the level was unloaded meanwhile.
         a = ColliderOf(entry.a);
         b = ColliderOf(entry.b);
         if (!a || !b) continue;
-        Deliver(entry, *b, *a, false);
+        Deliver(entry, *b, *a, false, world);
     }
     delivering_.clear();
     defer.reset();
@@ -86,7 +87,8 @@ void PhysicsModule::Events::Collect(GameObject& object) {
             if (b->IsAlive() && b->receivesFrameHooks()) receivers_.emplace_back(b);
 }
 
-void PhysicsModule::Events::Deliver(const Entry& entry, Collider& self, Collider& other, bool sideA) {
+void PhysicsModule::Events::Deliver(const Entry& entry, Collider& self, Collider& other, bool sideA,
+                                    const World* world) {
     // Receivers on the collider's object, then on its body's object. Objects without any (static
     // level geometry, most props) cost no more than this look.
     // A collider whose objects had no behaviour when the step began hears nothing (one added by an
@@ -119,7 +121,7 @@ void PhysicsModule::Events::Deliver(const Entry& entry, Collider& self, Collider
         // Earlier callbacks may have destroyed or switched off receivers, or either collider.
         if (!selfRef || !otherRef) break;
         Behaviour* b = receivers_[i].get();
-        if (!b || !b->isActiveAndEnabled()) continue;
+        if (!b || !b->isActiveAndEnabled() || (world && world->DestructionPending(*b))) continue;
         switch (entry.kind) {
         case Kind::TriggerEnter:
             CallHook(*b, "OnTriggerEnter", [&] { b->OnTriggerEnter(other); });

@@ -169,10 +169,12 @@ void PhysicsModule::Add(Rigidbody& rb) {
         return;
     }
     // Colliders of the subtree that belong to this body move into it.
-    std::vector<Collider*> colliders;
+    std::vector<Collider*>& colliders = colliderScratch_;
+    colliders.clear();
     rb.gameObject().GetComponentsInChildren(colliders);
     for (Collider* c : colliders)
         if (c->module_ == this && OwnerOf(*c) == &rb) Reattach(*c);
+    colliders.clear();
 }
 
 void PhysicsModule::Remove(Rigidbody& rb) {
@@ -182,7 +184,8 @@ void PhysicsModule::Remove(Rigidbody& rb) {
     Erase(writeOrder_, &rb);
     rb.module_ = nullptr;
     rb.body_ = {};
-    std::vector<Collider*> moved;
+    std::vector<Collider*>& moved = colliderScratch_;
+    moved.clear();
     for (Collider* c : colliders_)
         if (c->owner_ == &rb) moved.push_back(c);
     for (Collider* c : moved) {
@@ -194,6 +197,7 @@ void PhysicsModule::Remove(Rigidbody& rb) {
     // They become static (or join a body further up) unless the whole object is going away.
     for (Collider* c : moved)
         if (c->IsAlive() && c->isActiveAndEnabled()) Reattach(*c);
+    moved.clear();
 }
 
 // --- colliders ---
@@ -281,7 +285,12 @@ void PhysicsModule::Reattach(Collider& c) {
         world_->SetLayer(c.body_, c.gameObject().layer());
     } else {
         Detach(c);
-        BodyDesc d;
+        // One description reused for every static body (its shape list keeps its storage).
+        BodyDesc& d = staticDesc_;
+        auto shapes = std::move(d.shapes);
+        shapes.clear();
+        d = BodyDesc{};
+        d.shapes = std::move(shapes);
         d.mass = 0.0f;
         d.position = t.position();
         d.rotation = t.rotation();
@@ -463,15 +472,18 @@ void PhysicsModule::WriteBack() {
     // Parents first: writing a body's transform moves the transforms of bodies nested under it.
     if (orderDirty_) {
         orderDirty_ = false;
-        writeOrder_ = bodies_;
-        auto depth = [](const Rigidbody* rb) {
-            int d = 0;
-            for (const Transform* t = rb->transform().parent(); t; t = t->parent())
-                ++d;
-            return d;
-        };
-        std::stable_sort(writeOrder_.begin(), writeOrder_.end(),
-                         [&](const Rigidbody* a, const Rigidbody* b) { return depth(a) < depth(b); });
+        // By depth, in list order within a depth (a sort on (depth, index) needs no buffer).
+        orderScratch_.clear();
+        for (std::uint32_t i = 0; i < bodies_.size(); ++i) {
+            int depth = 0;
+            for (const Transform* t = bodies_[i]->transform().parent(); t; t = t->parent())
+                ++depth;
+            orderScratch_.push_back({depth, i});
+        }
+        std::sort(orderScratch_.begin(), orderScratch_.end());
+        writeOrder_.clear();
+        for (const auto& [depth, i] : orderScratch_)
+            writeOrder_.push_back(bodies_[i]);
     }
     for (Rigidbody* rb : writeOrder_) {
         if (!rb->body_.IsValid()) continue;

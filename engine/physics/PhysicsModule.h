@@ -8,9 +8,10 @@
 //   2. wheel inputs are read and the world advances one step;
 //   3. simulated poses are written back to the transforms;
 //   4. trigger events, then collision events, are delivered to the behaviours on each collider's
-//      object and on its rigid body's object. Every event of the step reaches both sides: objects a
-//      callback destroys (DestroyImmediate included) go once all events are delivered. A callback
-//      may create bodies: they take part from the next step; it may not step physics.
+//      object and on its rigid body's object. Objects a callback destroys (DestroyImmediate included)
+//      hear nothing more but go only once all events are delivered, so the other side of every
+//      contact of the step hears it whatever was destroyed, in any body order. A callback may
+//      create bodies: they take part from the next step; it may not step physics.
 //
 // Collisions of colliders with no behaviour on their object or body object cost no event work.
 // Behaviours added to the scene are noticed at the start of the next step and hear from then on
@@ -110,6 +111,9 @@ private:
     static constexpr std::size_t kSeenBehaviours = 16;
     std::vector<SeenBehaviour> seenBehaviours_;
     std::vector<Collider*> markScratch_;
+    std::vector<Collider*> colliderScratch_;                  ///< Add(Rigidbody), Remove(Rigidbody)
+    std::vector<std::pair<int, std::uint32_t>> orderScratch_; ///< (depth, index) for writeOrder_
+    BodyDesc staticDesc_;                                     ///< Reattach, static colliders
 
     Engine* engine_ = nullptr;
     std::unique_ptr<PhysicsWorld> world_;

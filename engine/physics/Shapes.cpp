@@ -218,11 +218,14 @@ btCollisionShape* WorldImpl::MakeShape(BodySlot& b, const ShapeDesc& d, bool dyn
 
 void WorldImpl::BuildShapes(std::uint32_t index) {
     BodySlot& b = bodies[index];
-    // The old shapes stay alive until the objects point at the new ones.
-    auto oldShapes = std::move(b.ownedShapes);
-    auto oldMeshes = std::move(b.meshRefs);
-    b.ownedShapes.clear();
-    b.meshRefs.clear();
+    // The old shapes stay alive until the objects point at the new ones. The lists below are kept
+    // from build to build (a build never starts another), so rebuilding allocates nothing of ours.
+    static std::vector<std::unique_ptr<btCollisionShape>> oldShapes;
+    static std::vector<std::shared_ptr<MeshResource>> oldMeshes;
+    oldShapes.clear();
+    oldMeshes.clear();
+    std::swap(oldShapes, b.ownedShapes);
+    std::swap(oldMeshes, b.meshRefs);
     const bool dynamic = b.motion() == Motion::Dynamic;
 
     struct Built {
@@ -231,7 +234,10 @@ void WorldImpl::BuildShapes(std::uint32_t index) {
         int index;
         bool mesh;
     };
-    std::vector<Built> solid, trig;
+    static std::vector<Built> solid, trig;
+    static std::vector<btScalar> masses;
+    solid.clear();
+    trig.clear();
     b.solidLayers = b.triggerLayers = 0;
     for (std::size_t i = 0; i < b.shapes.size(); ++i) {
         const ShapeSlot& s = b.shapes[i];
@@ -251,7 +257,7 @@ void WorldImpl::BuildShapes(std::uint32_t index) {
         if (dynamic) solid[0].shape->calculateLocalInertia(b.mass, inertia);
     } else if (solid.size() > 1 && dynamic) {
         btCompoundShape temp(false, int(solid.size()));
-        std::vector<btScalar> masses;
+        masses.clear();
         float total = 0.0f;
         for (const Built& s : solid) {
             temp.addChildShape(s.local, s.shape);
@@ -303,6 +309,8 @@ void WorldImpl::BuildShapes(std::uint32_t index) {
         b.trigger->setCollisionShape(layout(trig, btTransform::getIdentity(), b.triggers));
     }
     b.rigid->setUserPointer(b.trigger.get()); // the step finds the trigger part of a sleeping body
+    oldShapes.clear();
+    oldMeshes.clear();
 }
 
 } // namespace detail

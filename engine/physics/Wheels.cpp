@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace vorn {
@@ -61,12 +62,20 @@ btTransform WheelFrame(const BodySlot& b, const WheelDesc& d) {
 }
 
 bool ValidFriction(const char* call, const char* which, const WheelFriction& f) {
-    const std::string w(which);
-    return CheckNonNegative(call, (w + ".extremumSlip").c_str(), f.extremumSlip, kPhysicsMaxValue) &&
-           CheckNonNegative(call, (w + ".extremumValue").c_str(), f.extremumValue, kPhysicsMaxValue) &&
-           CheckNonNegative(call, (w + ".asymptoteSlip").c_str(), f.asymptoteSlip, kPhysicsMaxValue) &&
-           CheckNonNegative(call, (w + ".asymptoteValue").c_str(), f.asymptoteValue, kPhysicsMaxValue) &&
-           CheckNonNegative(call, (w + ".stiffness").c_str(), f.stiffness, kPhysicsMaxValue);
+    const struct {
+        const char* name;
+        float value;
+    } parts[] = {{"extremumSlip", f.extremumSlip},
+                 {"extremumValue", f.extremumValue},
+                 {"asymptoteSlip", f.asymptoteSlip},
+                 {"asymptoteValue", f.asymptoteValue},
+                 {"stiffness", f.stiffness}};
+    for (const auto& p : parts) {
+        if (std::isfinite(p.value) && p.value >= 0.0f && p.value <= kPhysicsMaxValue) continue;
+        // The field's name is only spelled out for the error: wheels are checked every step.
+        return CheckNonNegative(call, (std::string(which) + "." + p.name).c_str(), p.value, kPhysicsMaxValue);
+    }
+    return true;
 }
 
 bool ValidWheel(const char* call, const WheelDesc& d) {

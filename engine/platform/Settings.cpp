@@ -76,7 +76,7 @@ std::string Errno() {
 }
 
 /// The parse error without the library's "[json.exception.parse_error.101] " prefix.
-std::string ParseProblem(const Json::parse_error& e) {
+std::string ParseProblem(const Json::exception& e) {
     std::string text = e.what();
     if (const size_t end = text.find("] ");
         text.rfind("[json.exception", 0) == 0 && end != std::string::npos) {
@@ -168,7 +168,7 @@ void Settings::LoadLocked() {
                 root = Json::parse(text.str());
                 if (!root.is_object())
                     problem = std::string("holds a JSON ") + root.type_name() + ", not an object";
-            } catch (const Json::parse_error& e) {
+            } catch (const Json::exception& e) { // a syntax error, or a number past the double range
                 problem = "is not valid JSON (" + ParseProblem(e) + ")";
             }
         }

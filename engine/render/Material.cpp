@@ -1,11 +1,10 @@
 #include "engine/render/Material.h"
 
-#include <atomic>
-
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/render/detail/ShaderLibrary.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace vorn {
@@ -39,13 +38,28 @@ const char* TypeName(PropertyType t) {
 
 } // namespace
 
-std::uint64_t Material::Stamp::Next() {
+namespace {
+std::uint64_t NewMaterialId() {
     static std::atomic<std::uint64_t> next{1};
     return next.fetch_add(1, std::memory_order_relaxed);
 }
+} // namespace
 
-Material::Material(std::string_view shader, std::string materialName) : name(std::move(materialName)) {
+Material::Material(std::string_view shader, std::string materialName)
+    : name(std::move(materialName)), id_(NewMaterialId()) {
     SetShader(shader);
+}
+
+Material::Material(const Material& other)
+    : name(other.name), shaderName_(other.shaderName_), shaderIndex_(other.shaderIndex_),
+      properties_(other.properties_), id_(NewMaterialId()) {}
+
+Material& Material::operator=(const Material& other) {
+    name = other.name;
+    shaderName_ = other.shaderName_;
+    shaderIndex_ = other.shaderIndex_;
+    properties_ = other.properties_;
+    return *this;
 }
 
 bool Material::SetShader(std::string_view shader) {

@@ -81,14 +81,15 @@ enum class PropertyType { Float, Int, Color, Vector, Texture };
 class Material {
 public:
     explicit Material(std::string_view shader = ShaderNames::Lit, std::string name = {});
-    Material(const Material& other) = default;
-    Material& operator=(const Material& other) = default;
+    /// A copy is a material of its own (its own Id); assignment copies the settings, not the Id.
+    Material(const Material& other);
+    Material& operator=(const Material& other);
+
+    /// Unique per material, counted up from 1 in creation order: draws are sorted by it, so the
+    /// picture never depends on where materials happen to sit in memory.
+    std::uint64_t Id() const { return id_; }
 
     std::string name; ///< shown in error messages
-
-    /// Order of creation (a copy is a new material with a later number): a stable key for sorting
-    /// draws, so the picture never depends on where materials happen to sit in memory.
-    std::uint64_t creationOrder() const { return stamp_.value; }
 
     const std::string& ShaderName() const { return shaderName_; }
     /// Switches shader; parameters already set stay. False (and magenta) for an unknown name.
@@ -124,15 +125,6 @@ public:
     int ShaderIndex() const { return shaderIndex_; }
 
 private:
-    struct Stamp {
-        std::uint64_t value = Next();
-        Stamp() = default;
-        Stamp(const Stamp&) : value(Next()) {}
-        Stamp& operator=(const Stamp&) { return *this; } // an assigned material keeps its own place
-        static std::uint64_t Next();
-    };
-    Stamp stamp_;
-
     Property* Find(std::string_view property);
     const Property* Find(std::string_view property) const;
     Property* Prepare(std::string_view property, PropertyType type);
@@ -140,6 +132,7 @@ private:
     std::string shaderName_;
     int shaderIndex_ = 0;
     std::vector<Property> properties_;
+    std::uint64_t id_;
 };
 
 } // namespace vorn

@@ -105,6 +105,7 @@ void RenderModule::Render(Engine& engine) {
     if (impl_->ui) DrawUi(impl_->ui->drawList());
     if (mode_ == RenderMode::Window && Camera::allCameras().empty()) DrawNoCameraNotice();
     renderer_->Render();
+    if (overlayHook) overlayHook();
     if (!screenshotPath_.empty()) {
         screenshotResult_ = renderer_->SaveScreenshot(screenshotPath_) ? 1 : 0;
         if (screenshotResult_ == 1) Log::Info("Screenshot written to " + screenshotPath_);

@@ -14,6 +14,7 @@
 // window with no camera to draw says "No cameras rendering".
 // Add the UiModule before this module, so its draw list is current.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ public:
     int screenshotResult() const { return screenshotResult_; }
     /// Draws a UI draw list now (normally done in the Render stage from the UiModule).
     void DrawUi(const UiDrawList& list);
+
+    /// Drawn over the finished frame, before the screenshot and Present (the window's inspector); empty =
+    /// nothing. Runs inside the Render stage: it must not change the scene.
+    std::function<void()> overlayHook;
 
     void BeginFrame(Engine& engine) override;
     void Render(Engine& engine) override;

@@ -14,28 +14,31 @@
 namespace vorn {
 namespace {
 
-/// The mesh's identity (never reused; 0 for none).
-std::uint64_t MeshKey(const DrawItem& item) {
-    const Mesh* mesh = item.instance->desc.mesh.get();
-    return mesh ? mesh->Id() : 0;
+// Draws are ordered by ids counted in creation order, never by address: where a mesh or material
+// sits in memory changes from run to run (other threads allocate too), and so would the picture
+// wherever two surfaces meet at the same depth.
+std::uint64_t IdOf(const Material* m) {
+    return m ? m->Id() : 0;
+}
+std::uint64_t IdOf(const Mesh* m) {
+    return m ? m->Id() : 0;
 }
 
 bool OpaqueBefore(const DrawItem& a, const DrawItem& b) {
     if (a.shader != b.shader) return a.shader < b.shader;
     const bool ra = a.instance->desc.receiveShadows, rb = b.instance->desc.receiveShadows;
     if (ra != rb) return ra < rb;
-    // Stable keys, never addresses: the draw order (and so every depth tie) repeats run after run.
-    const std::uint64_t ka = a.material ? a.material->creationOrder() : 0;
-    const std::uint64_t kb = b.material ? b.material->creationOrder() : 0;
-    if (ka != kb) return ka < kb;
-    const std::uint64_t ma = MeshKey(a), mb = MeshKey(b);
-    if (ma != mb) return ma < mb;
+    if (a.material != b.material) return IdOf(a.material) < IdOf(b.material);
+    const Mesh* ma = a.instance->desc.mesh.get();
+    const Mesh* mb = b.instance->desc.mesh.get();
+    if (ma != mb) return IdOf(ma) < IdOf(mb);
     return a.subMesh < b.subMesh;
 }
 
 bool CasterBefore(const DrawItem& a, const DrawItem& b) {
-    const std::uint64_t ma = MeshKey(a), mb = MeshKey(b);
-    if (ma != mb) return ma < mb;
+    const Mesh* ma = a.instance->desc.mesh.get();
+    const Mesh* mb = b.instance->desc.mesh.get();
+    if (ma != mb) return IdOf(ma) < IdOf(mb);
     return a.subMesh < b.subMesh;
 }
 

@@ -306,6 +306,7 @@ template <class T> const ValueOps& OpsFor() {
     static const ValueOps ops = [] {
         ValueOps o;
         o.typeName = FieldTraits<T>::kName;
+        if constexpr (ReflectedEnum<T>) o.choices = &VornEnumInfo(static_cast<const T*>(nullptr)).names;
         o.read = [](const nlohmann::json& j, void* value, LoadContext& ctx) {
             return FieldTraits<T>::Read(j, *static_cast<T*>(value), ctx);
         };

@@ -290,7 +290,7 @@ namespace {
 std::optional<ContentError> Parse(const std::string& text, const std::string& file, nlohmann::json& doc) {
     try {
         doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) { // a syntax error, or a number past the double range
         return ContentError{file, "", "", "", std::string("not valid JSON: ") + e.what()};
     }
     return std::nullopt;

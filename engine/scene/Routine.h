@@ -6,13 +6,20 @@
 //
 // A routine runs at once up to its first wait. Waits: WaitForEndOfFrame (after rendering, before
 // the destruction queue), WaitForSeconds (scaled time, resumed with the timers), NextFrame (after
-// the next frame's updates). Each started routine allocates its coroutine frame once.
+// the next frame's updates). Coroutine frames come from free lists of their size class and go back
+// there when the routine ends, so starting routines again and again allocates nothing once warm.
 
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <utility>
 
 namespace vorn {
+
+namespace detail {
+void* AllocateRoutineFrame(std::size_t size);
+void FreeRoutineFrame(void* frame, std::size_t size) noexcept;
+} // namespace detail
 
 struct WaitForEndOfFrame {};
 struct WaitForSeconds {
@@ -28,6 +35,11 @@ public:
         Wait wait = Wait::None;
         float seconds = 0;
         std::exception_ptr error;
+
+        static void* operator new(std::size_t size) { return detail::AllocateRoutineFrame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            detail::FreeRoutineFrame(frame, size);
+        }
 
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));

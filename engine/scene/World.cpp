@@ -37,8 +37,7 @@ GameObject& World::CreateGameObject(std::string name, Transform* parent) {
 void World::OnComponentAttached(Component& component) {
     GameObject& go = component.gameObject();
     if (go.isTemplate_) return;
-    if (auto* b = dynamic_cast<Behaviour*>(&component); b && b->receivesFrameHooks())
-        behaviours_.push_back(b);
+    if (auto* b = dynamic_cast<Behaviour*>(&component); b && b->receivesFrameHooks()) behaviours_.push_back(b);
     // A component added to a live object wakes at once, as the object's others did.
     if (go.woken_ && go.activeInHierarchy()) {
         component.awoken_ = true;
@@ -301,6 +300,16 @@ void World::DestroyImmediate(Component& component) {
             list.erase(it);
             break;
         }
+}
+
+bool World::DestructionPending(const Component& component) const {
+    if (deferred_.empty()) return false;
+    for (const ObjectId id : deferred_) {
+        if (id == component.id()) return true;
+        for (const Transform* t = &component.transform(); t; t = t->parent())
+            if (t->gameObject().id() == id) return true;
+    }
+    return false;
 }
 
 void World::DestroyDeferred() {

@@ -7,7 +7,8 @@
 //   memory is reclaimed at the end of the frame, so a behaviour may destroy its own object.
 //   `Destroy` does the same at the end of the frame, `Destroy(obj, seconds)` after scaled seconds.
 //   While a DeferDestruction scope is held (contact delivery), `DestroyImmediate` takes effect when
-//   the outermost scope ends, so every receiver of an event already gathered still hears it.
+//   the outermost scope ends: what was destroyed hears nothing more (DestructionPending), but stays
+//   in place, so everything else still hears every event already gathered, about it too.
 // - Templates are dormant object trees (never updated, never found by queries) that
 //   `Instantiate` copies; references inside the copied tree are remapped into the copy.
 // - Spawn pools: a copy of a template that is destroyed keeps its memory, and the next `Instantiate`
@@ -15,8 +16,8 @@
 //   place and given the template's fields, the objects get the template's names, tags, layers,
 //   poses and active flags, and everything gets a new identity, so handles to the destroyed copy
 //   stay dead. Only trees whose shape still matches the template (same children, same component
-//   types) are kept; pools left unused for kPoolIdleSeconds give their memory back a few trees per
-//   frame, and every pool is emptied when the scene or the templates go.
+//   types) are kept; pools left unused (nothing taken or released) for kPoolIdleSeconds give their memory
+//   back a few trees per frame, and every pool is emptied when the scene or the templates go.
 
 #include <functional>
 #include <memory>
@@ -78,6 +79,9 @@ public:
     void DestroyImmediate(Component& component);
     /// Destroys every scene object now (templates stay).
     void Clear();
+    /// True when `component`, its object or an ancestor of it was destroyed while a DeferDestruction
+    /// scope holds its destruction back: it is to get no more hooks.
+    bool DestructionPending(const Component& component) const;
     /// Holds back DestroyImmediate until the outermost scope ends; then the held objects and
     /// components (those still alive) are destroyed in the order asked.
     class DeferDestruction {
@@ -115,8 +119,8 @@ public:
     size_t objectCount() const;
 
     // --- spawn pools ---
-    /// A pool unused (nothing taken from it) for this long frees its copies (scaled seconds).
-    static constexpr double kPoolIdleSeconds = 3;
+    /// A pool unused (no copy taken or released) for this long frees its copies (scaled seconds).
+    static constexpr double kPoolIdleSeconds = 10;
     /// Most copies an idle pool frees per frame, so that giving memory back never hitches.
     static constexpr int kPoolTrimPerFrame = 8;
     /// Objects waiting in the pools for reuse (dead, memory kept), children included.
@@ -177,7 +181,7 @@ private:
     struct Pool {
         ObjectId source;               ///< the template
         std::vector<GameObject*> free; ///< roots of released copies, ready for reuse
-        double lastUse = 0;            ///< scaled time of the last Instantiate
+        double lastUse = 0;            ///< scaled time of the last copy taken or released
     };
     Pool* FindPool(ObjectId source);
     double Now() const;

@@ -52,6 +52,11 @@ void World::MarkPooled(GameObject& object) {
 }
 
 void World::ReleaseDead() {
+    // A spawned copy destroyed with what it was put under (a hole in a fragment) leaves that tree:
+    // each goes back to its own pool.
+    for (auto& o : objects_)
+        if (o && !o->IsAlive() && !o->pooled_ && !o->poolSource_.IsEmpty() && o->transform_->parent_)
+            o->transform_->DetachFromParent();
     for (auto& o : objects_) {
         if (!o || o->IsAlive() || o->pooled_ || o->poolSource_.IsEmpty() || o->transform_->parent_) continue;
         const auto* source = dynamic_cast<const GameObject*>(ObjectRegistry::Resolve(o->poolSource_));
@@ -68,7 +73,10 @@ void World::ReleaseDead() {
         raw->poolSlot_ = static_cast<std::uint32_t>(pooledOwners_.size());
         pooledOwners_.push_back(std::move(o));
         if (!raw->poolSource_.IsEmpty())
-            if (Pool* pool = FindPool(raw->poolSource_)) pool->free.push_back(raw);
+            if (Pool* pool = FindPool(raw->poolSource_)) {
+                pool->free.push_back(raw);
+                pool->lastUse = Now();
+            }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/Layers.h"
 #include "engine/core/Ref.h"
+#include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 
 namespace vorn {
@@ -95,7 +96,12 @@ private:
     void UpdateVehicleAutoRotation(float dt);
     void UpdateSlowMotion();
     void PlaceCamera(float dt);
-    void AvoidWalls(Transform& cameraTransform, bool driving);
+    /// Pulls the camera in front of whatever lies between it and the followed body.
+    void AvoidWalls(Transform& cameraTransform, const ThirdPersonController& player);
+    /// A point known to be in the open: inside the body the camera follows.
+    Vector3 OpenPoint(const ThirdPersonController& player) const;
+    /// `position` moved up or down, clear of a floor or a ceiling by the near plane's reach.
+    Vector3 KeepHeadroom(Vector3 position, LayerMask mask) const;
 };
 
 } // namespace vorn

@@ -17,6 +17,10 @@ namespace vorn {
 using camera_access::Deref;
 using camera_access::Peek;
 
+namespace {
+constexpr float kWallGap = 0.05f; ///< m the camera keeps in front of a surface its line crosses
+} // namespace
+
 void CamPivotController::FixedUpdate() {
     ThirdPersonController& player = *PlayerTarget;
     if (player.IsDead) return;
@@ -81,11 +85,22 @@ void CamPivotController::PlaceCamera(float dt) {
                         pivot.up() * Y_adjustDriving);
     }
 
-    AvoidWalls(cam, player.IsDriving);
+    AvoidWalls(cam, player);
 }
 
-void CamPivotController::AvoidWalls(Transform& cam, bool driving) {
+Vector3 CamPivotController::OpenPoint(const ThirdPersonController& player) const {
+    // Inside the body the camera follows, so never behind the ground or inside a wall: a car's
+    // or motorcycle's centre of mass, the character's spine.
+    if (player.IsDriving)
+        if (const Vehicle* vehicle = Peek(player.VehicleInArea))
+            return vehicle->rb ? vehicle->rb->worldCenterOfMass() : vehicle->transform().position();
+    if (const Transform* spine = Peek(player.HumanoidSpine)) return spine->position();
+    return transform().position();
+}
+
+void CamPivotController::AvoidWalls(Transform& cam, const ThirdPersonController& player) {
     const Transform& pivot = transform();
+    const bool driving = player.IsDriving;
     Vector3 start = pivot.position();
     LayerMask mask = CameraCollisionDrivingLayer;
     if (!driving) {
@@ -93,8 +108,36 @@ void CamPivotController::AvoidWalls(Transform& cam, bool driving) {
         mask = CameraCollisionLayer;
     }
     RaycastHit hit;
+    // A cast sees only the surfaces it crosses. The pivot lags behind its target and, on a
+    // vehicle lying on its roof, chases a point under it: a start behind the ground or inside a
+    // wall would let the camera through. So the start is first brought into the open.
+    if (Physics::Linecast(OpenPoint(player), start, hit, mask)) start = hit.point + hit.normal * kWallGap;
+    // The line reaches the gap beyond the camera, so a camera just short of a wall is pulled in too.
     // The smoothed distance is left alone, so the camera springs back once the line is clear.
-    if (Physics::Linecast(start, cam.position(), hit, mask)) cam.SetPosition(hit.point + hit.normal * 0.05f);
+    Vector3 position = cam.position();
+    const Vector3 line = position - start;
+    const float length = Magnitude(line);
+    const Vector3 beyond = length > kWallGap ? position + line * (kWallGap / length) : position;
+    if (Physics::Linecast(start, beyond, hit, mask)) position = hit.point + hit.normal * kWallGap;
+    cam.SetPosition(KeepHeadroom(position, mask));
+}
+
+Vector3 CamPivotController::KeepHeadroom(Vector3 position, LayerMask mask) const {
+    // The near plane reaches below and above the camera's point: closer than this to a floor or
+    // a ceiling, the picture shows the void behind it.
+    constexpr float kHeadroom = 0.12f;
+    RaycastHit hit;
+    const float below =
+        Physics::Raycast(position, -Vector3Up(), hit, kHeadroom, mask) ? hit.distance : kHeadroom;
+    const float above =
+        Physics::Raycast(position, Vector3Up(), hit, kHeadroom, mask) ? hit.distance : kHeadroom;
+    if (below < kHeadroom && above < kHeadroom)
+        position.y += (above - below) * 0.5f; // a narrow gap: its middle
+    else if (below < kHeadroom)
+        position.y += kHeadroom - below;
+    else if (above < kHeadroom)
+        position.y -= kHeadroom - above;
+    return position;
 }
 
 } // namespace vorn

@@ -38,7 +38,7 @@ void ThirdPersonController::DriveControl() {
         anim->SetBool("isgrounded", true);
         anim->SetBool("running", false);
         anim->SetFloat("bodyrotation", 0);
-        const Transform& seat = *vehicle.PlayerLocation;
+        const Transform& seat = vehicle.DriverSeat();
         transform().SetPositionAndRotation(seat.position(), seat.rotation());
         SetBodySolid(false);
         vehicle.IsOn = true;

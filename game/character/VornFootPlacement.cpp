@@ -7,6 +7,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Time.h"
+#include "engine/scene/FieldTraits.h" // the field operations its registration instantiates
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 

@@ -1,6 +1,7 @@
 #include "game/flow/HudTextBacking.h"
 
 #include "engine/core/Reflection.h"
+#include "engine/scene/FieldTraits.h" // the field operations its registration instantiates
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Ui.h"
 

@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
+#include "engine/platform/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/character/ThirdPersonController.h"
@@ -54,6 +55,7 @@ void Vehicle::Update() {
     const float dt = Time::deltaTime();
     GroundProbe(dt);
     Overturned();
+    SettleWhenFallen();
     InputController();
     UpdateWheelsMeshes();
     EngineSound();
@@ -61,6 +63,7 @@ void Vehicle::Update() {
 
 void Vehicle::FixedUpdate() {
     UpdateMeshColliderCorrection();
+    LiftOutOfGround();
     if (TypeOfVehicle == VehicleType::Motorcycle) {
         ControllMotorcycle();
     } else {
@@ -79,16 +82,42 @@ void Vehicle::GroundProbe(float dt) {
         ControllRotation = !(hit.collider && hit.collider->gameObject().CompareTag("Loop"));
     } else {
         ControllRotation = true;
-        TurnUpright(Clamp01(0.2f * dt));
+        if (!LiesWhereItFell()) TurnUpright(Clamp01(0.2f * dt));
         OnFloor = false;
     }
+}
+
+bool Vehicle::HasRider() const {
+    if (!IsOn) return false;
+    const ThirdPersonController* driver = pl.get();
+    return !driver || (driver->IsDriving && !driver->IsDead && driver->VehicleInArea.get() == this);
+}
+
+bool Vehicle::LiesWhereItFell() const {
+    // A motorcycle on its side probes sideways and finds nothing below it; standing it up
+    // without a rider only lets it fall again, end over end.
+    return TypeOfVehicle == VehicleType::Motorcycle && !HasRider();
+}
+
+const Transform& Vehicle::DriverSeat() {
+    if (const Transform* seat = PlayerLocation.get()) return *seat;
+    if (!seatMissingReported_) {
+        seatMissingReported_ = true;
+        Log::Error("Vehicle on '" + gameObject().name +
+                   "': PlayerLocation is not set; the driver sits at the vehicle's origin");
+    }
+    return transform();
 }
 
 void Vehicle::TurnUpright(float fraction) {
     Transform& self = transform();
     const Quaternion current = self.rotation();
-    const Quaternion upright = FromToRotation(self.up(), Vector3Up()) * current;
-    self.SetRotation(Lerp(current, upright, fraction));
+    const Vector3 up = self.up();
+    // Straight upside down, the shortest turn has no axis of its own: roll back over the side
+    // rather than end over end.
+    const Quaternion turn =
+        Dot(up, Vector3Up()) < -0.999f ? AngleAxis(180, self.forward()) : FromToRotation(up, Vector3Up());
+    self.SetRotation(Lerp(current, turn * current, fraction));
 }
 
 void Vehicle::InputController() {

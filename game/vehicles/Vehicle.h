@@ -10,7 +10,8 @@
 // - Car: wheel colliders 0 and 1 steer. Motorcycle: wheel 0 steers; MotorcycleBodyPivot (detached
 //   at start) follows the ground under the vehicle and carries MotorcycleRotZ, the lean carrier
 //   the body turns toward.
-// - Overturn recovery, anti-roll and the layer-12 correction collider: VehicleRecovery.cpp.
+// - Overturn recovery, anti-roll, the lift out of the ground and the layer-12 correction
+//   collider: VehicleRecovery.cpp.
 // - Engine sound: an AudioSource on the vehicle's object (optional) plays while driven, its pitch
 //   rising with speed from EngineMinPitch at rest to EngineMaxPitch at MaxVelocity.
 
@@ -117,14 +118,37 @@ public:
     void UpdateMeshColliderCorrection();
     void GenerateMeshColliderCorrection();
 
+    /// Where the driver sits: PlayerLocation, or the vehicle's own transform when the content
+    /// left the seat out (reported once per vehicle as an error).
+    const Transform& DriverSeat();
+
 private:
     void GroundProbe(float dt);
+    /// A wheel whose mount has sunk under the ground casts its ray from inside it and never
+    /// finds it: the body is lifted until every mount is above the surface again.
+    void LiftOutOfGround();
+    /// On the ground a motorcycle's rotation about its own forward axis is frozen (the body
+    /// follows the lean carrier instead); a world-axis freeze would hold only at one heading.
+    void HoldRoll();
+    /// IsOn with the driver alive in the seat (or with no character in the scene at all): a
+    /// driver who dies riding leaves IsOn set on a vehicle nobody holds up any more.
+    bool HasRider() const;
+    /// A riderless motorcycle falls over and lies still instead of being stood up again.
+    bool LiesWhereItFell() const;
+    /// A riderless motorcycle past 45 degrees of tilt lies down: its wheels rest (their objects
+    /// inactive) and its centre of mass goes back to the body's own, until it is ridden again.
+    void SettleWhenFallen();
     void EngineSound();
     /// The vehicle turns toward upright by the quaternion lerp factor `fraction`.
     void TurnUpright(float fraction);
+    /// Keeps an overturned vehicle from tipping back where it lay while it is turned upright,
+    /// and one on its roof rising while its overturn box touches the ground.
+    void KeepTurningUpright(bool onTheGround);
 
     Ref<AudioSource> engineAudio_;
     Vector3 velocityIntoStep_{0, 0, 0}; ///< velocity the body carried into the last physics step
+    bool seatMissingReported_ = false;
+    bool lyingDown_ = false; ///< SettleWhenFallen has laid the motorcycle down
 };
 
 } // namespace vorn

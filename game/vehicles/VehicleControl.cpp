@@ -53,7 +53,8 @@ void Vehicle::VehicleControl() {
 }
 
 void Vehicle::ControllMotorcycle() {
-    if (!IsOn) return;
+    // Nobody holds a motorcycle up whose rider died in the seat, though IsOn stays set.
+    if (!HasRider()) return;
     const float dt = Time::deltaTime();
     Rigidbody& body = *rb;
     if (!ControllRotation) {
@@ -88,10 +89,19 @@ void Vehicle::ControllMotorcycle() {
     self.SetRotation(Slerp(self.rotation(), lean.rotation(), Clamp01(3 * dt)));
 
     const float angularDrag = OnFloor ? 5.0f : 1.0f;
-    const int constraints = OnFloor ? RigidbodyConstraints::FreezeRotationZ : RigidbodyConstraints::None;
     // Written only on a change: each write re-describes the body to the world.
     if (body.angularDrag != angularDrag) body.SetAngularDrag(angularDrag);
-    if (body.constraints != constraints) body.SetConstraints(constraints);
+    if (body.constraints != RigidbodyConstraints::None) body.SetConstraints(RigidbodyConstraints::None);
+    if (OnFloor) HoldRoll();
+}
+
+void Vehicle::HoldRoll() {
+    // The roll rate about the motorcycle's own forward axis is taken out before each step, so
+    // only the turn toward the lean carrier rolls it.
+    Rigidbody& body = *rb;
+    const Vector3 forward = transform().forward();
+    const Vector3 spin = body.angularVelocity();
+    body.SetAngularVelocity(spin - forward * Dot(spin, forward));
 }
 
 } // namespace vorn

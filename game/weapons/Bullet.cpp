@@ -14,6 +14,12 @@ bool IsZero(const Vector3& v) {
     return SqrMagnitude(v) < kEpsilonSq;
 }
 
+/// Hits of one sweep; shared by every bullet (one sweep at a time), so a bullet costs no allocation.
+std::vector<RaycastHit>& SweepHits() {
+    static std::vector<RaycastHit> hits;
+    return hits;
+}
+
 /// Objects a bullet passes through without an effect.
 bool IgnoredByBullets(const GameObject& object) {
     return object.CompareTag("Bullet") || object.CompareTag("Player");
@@ -37,7 +43,6 @@ void Bullet::Start() {
         body.SetUseGravity(false);
     if (MovementType == BulletMovementType::Teleport && !IsZero(FinalPoint))
         transform().SetPosition(FinalPoint);
-    sweepHits_.reserve(8);
 }
 
 void Bullet::FixedUpdate() {
@@ -64,8 +69,9 @@ void Bullet::MoveSwept(const Vector3& target) {
         const PhysicsModule* physics = PhysicsModule::Current();
         const LayerMask mask = physics ? physics->collisionMatrix().CollisionMask(gameObject().layer())
                                        : LayerMask::Everything();
-        Physics::RaycastAll(from, travel, sweepHits_, length, mask, QueryTriggerInteraction::Ignore);
-        for (const RaycastHit& hit : sweepHits_) {
+        std::vector<RaycastHit>& hits = SweepHits();
+        Physics::RaycastAll(from, travel, hits, length, mask, QueryTriggerInteraction::Ignore);
+        for (const RaycastHit& hit : hits) {
             const GameObject* other = hit.gameObject();
             if (!other || other == &gameObject() || IgnoredByBullets(*other)) continue;
             // A surface right at the end of the move (the aim point) needs no correction.

@@ -57,7 +57,6 @@ private:
     void MoveSwept(const Vector3& target);
 
     bool arrived_ = false; ///< reached the aim point: flies on by velocity alone
-    std::vector<RaycastHit> sweepHits_;
 };
 
 } // namespace vorn

@@ -3,6 +3,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
+#include "engine/scene/FieldTraits.h" // the field operations its registration instantiates
 #include "engine/scene/GameObject.h"
 
 namespace vorn {

@@ -12,6 +12,7 @@
 namespace vorn {
 
 class Behaviour;
+class World;
 
 class PhysicsModule::Events : public ContactListener {
 public:
@@ -40,7 +41,8 @@ private:
     };
     void Queue(Kind kind, const PairSide& a, const PairSide& b, const CollisionEvent* e);
     /// One side: `self` hears about `other`.
-    void Deliver(const Entry& entry, Collider& self, Collider& other, bool sideA);
+    /// Receivers that `world` is destroying (held back until dispatch ends) are skipped.
+    void Deliver(const Entry& entry, Collider& self, Collider& other, bool sideA, const World* world);
     static bool HasReceivers(const GameObject& object);
     /// Appends the live behaviours of an active object to receivers_.
     void Collect(GameObject& object);

@@ -129,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ClipFileErrors,
     ::testing::Values(
         BadClip{"NotJson", R"({ "length": 1, )", {"not valid JSON"}},
+        BadClip{"HugeNumber", R"({ "length": 1e999 })", {"not valid JSON"}},
         BadClip{"MissingLength", R"({ "loop": true })", {"missing field 'length'"}},
         BadClip{"ZeroLength", R"({ "length": 0 })", {"'length' must be above 0"}},
         BadClip{"UnknownField", R"({ "length": 1, "lenght": 2 })", {"unknown field 'lenght'"}},

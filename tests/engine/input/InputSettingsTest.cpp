@@ -30,6 +30,8 @@ TEST(InputSettings, BrokenFileGivesOneErrorNamingWhereAndKeepsThePreviousBinding
     const BrokenCase cases[] = {
         {"{", {"test.json: not valid JSON", "line 1"}},
         {"", {"test.json: not valid JSON"}},
+        {WithSecondEntry(R"({ "name": "Run", "positive": "R", "gravity": 1e999 })"),
+         {"test.json: not valid JSON", "number overflow"}},
         {"[]", {"test.json: must be an object"}},
         {"{}", {"test.json: field \"entries\": missing"}},
         {R"({"entries": {}})", {"field \"entries\": must be a list"}},

@@ -128,23 +128,23 @@ TEST(ScriptedInput, ReplayPressesJumpOnTheScriptedFrame) {
     EXPECT_TRUE(w.device.finished());
 }
 
-// A script in seconds: each stamp plays at the first frame whose start has reached it, whatever the
-// frame rate; taps and short holds are down for exactly one frame; a steady look's motion times the
-// frame time adds up to the same at every rate.
+// A script in seconds: each stamp plays at the first frame that starts at or after it, whatever the
+// frame rate (a frame time a hair under 1/60 s plays it a frame later); taps and short holds are down for
+// exactly one frame; a steady look's motion times the frame time adds up to the same at every rate.
 TEST(ScriptedInput, SecondsPlayAtTheSameTimeAtEveryFrameRate) {
     struct Rate {
         float dt;
         int walkUp;  ///< frame on which W goes up (hold W 1s from 0.5s)
-        int jump;    ///< frame of the tap at 0.75s
+        int jump;    ///< frame of the tap at 0.76s
         int pointer; ///< frame of the look at 1.01s
     };
     const Rate rates[] = {{1.0f / 30, 45, 23, 31},
-                          {1.0f / 60, 90, 45, 61},
-                          {1.0f / 240, 360, 180, 243},
+                          {1.0f / 60, 90, 46, 61},
+                          {1.0f / 240, 360, 183, 243},
                           {0.016666f, 91, 46, 61}};
     for (const Rate& r : rates) {
         InputTestWorld w;
-        ASSERT_EQ(w.device.LoadScriptText("0.5s hold W 1s\n0.75s tap Space\n0.75s hold E 0.001s\n"
+        ASSERT_EQ(w.device.LoadScriptText("0.5s hold W 1s\n0.76s tap Space\n0.76s hold E 0.001s\n"
                                           "1.01s look 5 0\n1.2s look 0 4 0.5s\n2s quit\n",
                                           "walk.txt"),
                   "");

@@ -39,6 +39,7 @@ TEST_F(CollisionMatrixTest, BrokenFilesGiveOneErrorNamingTheFieldAndKeepTheMatri
         const char* message;
     } cases[] = {
         {"{ \"ignoreCollisions\": ", "field '(file)': not valid JSON"},
+        {"{ \"ignoreCollisions\": [[1e999, 1]] }", "field '(file)': not valid JSON"},
         {"[]", "field '(root)': expected an object"},
         {"{ \"ignoreCollisions\": {} }", "field 'ignoreCollisions': expected a list"},
         {"{ \"ignoreCollisions\": [[\"Water\"]] }", "field 'ignoreCollisions[0]': expected [layer, layer]"},

@@ -156,43 +156,47 @@ TEST(ContactEvents, CallbacksMayDestroyObjectsWhichThenHearNothing) {
     s.engine.Tick(0.02f); // memory of the dead is reclaimed; nothing refers to it
 }
 
-/// Counts the collisions its object enters, into a counter that outlives it.
-class Witness : public Behaviour {
+/// Counts the collisions it enters, into a counter that outlives it, and destroys its object at once.
+class Shot : public Behaviour {
 public:
     int* entered = nullptr;
-    void OnCollisionEnter(const Collision&) override { ++*entered; }
+    void OnCollisionEnter(const Collision&) override {
+        ++*entered;
+        gameObject().world().DestroyImmediate(gameObject());
+    }
 };
 
-// A body that destroys itself on contact, as a bullet does: the other side hears the contact all the
-// same, whichever of the two holds the lower body slot (and so is told first), and so does a second
-// behaviour beside the destroyer.
+// A body that destroys itself on contact, as a bullet does, landing on two targets in one step: both
+// hear it, whichever side holds the lower body slot (and so is told first), and the shot, gone after
+// its first callback, hears nothing more.
 TEST(ContactEvents, BothSidesHearAContactWhicheverSideDestroysItselfFirst) {
     for (const bool shotFirst : {true, false}) {
-        SCOPED_TRACE(shotFirst ? "the shot has the lower slot" : "the target has the lower slot");
+        SCOPED_TRACE(shotFirst ? "the shot has the lower slot" : "the targets have the lower slots");
         PhysicsScene s;
-        // A body made before the target and gone again leaves a lower slot for the next one.
+        // A body made before the targets and gone again leaves a lower slot for the next one.
         const Ref<GameObject> early = &s.world().CreateGameObject("Early");
         early->transform().SetPosition({20, 5, 0});
         s.Dynamic(*early); // bodies first: a collider alone takes a static body of its own
         early->AddComponent<SphereCollider>();
-        GameObject& target = s.Box("Target", {0, 0, 0}, {1, 1, 1});
-        const auto& targetLog = target.AddComponent<ContactLog>();
+        const auto& left = s.Box("Left", {-1, 0, 0}, {1, 1, 1}).AddComponent<ContactLog>();
+        const auto& right = s.Box("Right", {1, 0, 0}, {1, 1, 1}).AddComponent<ContactLog>();
         s.Steps(1);
         if (shotFirst) s.world().DestroyImmediate(*early);
         s.Steps(1);
         int shotEntered = 0;
         GameObject& o = s.world().CreateGameObject("Shot");
-        o.transform().SetPosition({0, 1.2f, 0});
+        o.transform().SetPosition({0, 0.7f, 0});
         s.Dynamic(o, 0.05f).SetVelocity({0, -5, 0});
-        o.AddComponent<SphereCollider>().SetRadius(0.1f);
-        o.AddComponent<Destroyer>();
-        o.AddComponent<Witness>().entered = &shotEntered;
-        const Ref<GameObject> projectile = &o;
-        for (int i = 0; i < 50 && projectile; ++i)
+        o.AddComponent<BoxCollider>().SetSize({2.5f, 0.2f, 0.2f}); // across both
+        o.AddComponent<Shot>().entered = &shotEntered;
+        const Ref<GameObject> shot = &o;
+        for (int i = 0; i < 50 && shot; ++i)
             s.Steps(1);
-        EXPECT_FALSE(projectile) << "destroyed once the step's events were out";
-        EXPECT_EQ(targetLog.Count("CollisionEnter Shot"), 1);
+        EXPECT_FALSE(shot) << "destroyed once the step's events were out";
+        EXPECT_EQ(left.Count("CollisionEnter Shot"), 1);
+        EXPECT_EQ(right.Count("CollisionEnter Shot"), 1);
         EXPECT_EQ(shotEntered, 1);
+        EXPECT_EQ(bool(early), !shotFirst);
     }
 }
 

@@ -95,6 +95,7 @@ TEST_F(SettingsTest, DamagedFileGivesDefaultsOneWarningAndIsKeptAside) {
     const Case cases[] = {
         {"truncated", "{\"screenresolutionWid\": 24", "not valid JSON"},
         {"empty", "", "not valid JSON"},
+        {"number past the double range", "{\"screenresolutionWid\": 1e999}", "not valid JSON"},
         {"garbage", std::string("\x00\xff\x13 binary", 10), "not valid JSON"},
         {"bad UTF-8 key", "{\"\xc3\x28\": 1}", "not valid JSON"},
         {"array", "[1, 2, 3]", "holds a JSON array"},

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -18,11 +21,30 @@ namespace {
 
 using Clock = MainThreadQueue::DelayClock;
 
-/// Threads of this process, from /proc.
-int ThreadCount() {
+/// Ids of this process's threads, from /proc.
+std::set<std::string> ThreadIds() {
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(entry.path().filename().string());
+    return ids;
+}
+
+/// Threads now running that were not in `before`.
+int ThreadsBesides(const std::set<std::string>& before) {
     int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
+    for (const std::string& id : ThreadIds())
+        n += before.count(id) == 0 ? 1 : 0;
+    return n;
+}
+
+/// Like ThreadsBesides, once threads that have been joined are gone from /proc: the kernel lets go of
+/// a thread a moment after the join returns (longer on a loaded machine), so it waits up to 5 s.
+int ThreadsBesidesOnceJoinedLeave(const std::set<std::string>& before) {
+    int n = ThreadsBesides(before);
+    for (int waited = 0; n > 0 && waited < 5000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        n = ThreadsBesides(before);
+    }
     return n;
 }
 
@@ -150,7 +172,7 @@ TEST(MainThreadQueue, DelayedTasksAreNotRunBeforeRunPending) {
 }
 
 TEST(MainThreadQueue, SteadyClockDelaysUseOneWorkerAndDeliver) {
-    const int threadsBefore = ThreadCount();
+    const std::set<std::string> threadsBefore = ThreadIds();
     std::atomic<int> delivered{0};
     std::weak_ptr<int> farOff;
     {
@@ -160,7 +182,7 @@ TEST(MainThreadQueue, SteadyClockDelaysUseOneWorkerAndDeliver) {
             q.PostDelayed([&] { ++delivered; }, 0.001 * (i % 5 + 1));
         q.PostDelayed([keepAlive] {}, 1e9);   // effectively never
         q.PostDelayed([keepAlive] {}, 1e300); // must not overflow the clock
-        EXPECT_LE(ThreadCount(), threadsBefore + 1);
+        EXPECT_LE(ThreadsBesides(threadsBefore), 1);
 
         for (int spin = 0; delivered < 50 && spin < 10000; ++spin) {
             q.RunPending();
@@ -174,7 +196,7 @@ TEST(MainThreadQueue, SteadyClockDelaysUseOneWorkerAndDeliver) {
         // Leaving the scope stops the worker without waiting for the far-off tasks, which are
         // dropped unrun.
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadsBesidesOnceJoinedLeave(threadsBefore), 0);
     EXPECT_TRUE(farOff.expired());
     EXPECT_EQ(delivered, 50);
 }

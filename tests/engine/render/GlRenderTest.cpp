@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vorn {
 namespace {
@@ -151,6 +152,37 @@ TEST_F(OnScreen, KnownSceneThenFullGreyEffect) {
     EXPECT_TRUE(IsGreen(Pixel(20, 20))) << "the overlay is drawn after the image effects";
     EXPECT_EQ(renderer_->Stats().blits, 1);
     Keep("full_grey");
+}
+
+// Two boxes in the same place: which one shows depends on the draw order alone, and that must not
+// depend on where their materials sit in memory (the same script gave two pictures otherwise).
+TEST_F(OnScreen, CoincidentSurfacesShowTheSameMaterialWhereverTheMaterialsSit) {
+    camera_ = renderer_->CreateCamera(ColorCamera({0, 0, 1, 1}, {0, 0, 0, 1}));
+    const auto mesh = std::make_shared<Mesh>(Mesh::Box({2, 2, 2}));
+    glm::vec4 shown[2];
+    for (const bool madeFirstSitsHigher : {false, true}) {
+        std::optional<Material> slots[2];
+        Material& first = slots[madeFirstSitsHigher ? 1 : 0].emplace(ShaderNames::Unlit, "first");
+        Material& second = slots[madeFirstSitsHigher ? 0 : 1].emplace(ShaderNames::Unlit, "second");
+        first.SetColor("_Color", {1, 0, 0, 1});
+        second.SetColor("_Color", {0, 1, 0, 1});
+        const auto keep = [](Material*) {}; // the slots own them
+        InstanceHandle boxes[2];
+        for (int i = 0; i < 2; ++i) {
+            RenderInstanceDesc box;
+            box.mesh = mesh;
+            box.materials = {std::shared_ptr<Material>(i == 0 ? &first : &second, keep)};
+            box.world = glm::translate(glm::mat4(1), {0, 0, 6});
+            boxes[i] = renderer_->CreateInstance(box);
+        }
+        renderer_->Render();
+        shown[madeFirstSitsHigher ? 1 : 0] = Pixel(kWidth / 2, kHeight / 2);
+        renderer_->Present();
+        for (InstanceHandle h : boxes)
+            renderer_->DestroyInstance(h);
+    }
+    EXPECT_TRUE(IsRed(shown[0]) || IsGreen(shown[0]));
+    EXPECT_EQ(shown[0], shown[1]);
 }
 
 TEST_F(OnScreen, TintInversionAndPlainCopy) {

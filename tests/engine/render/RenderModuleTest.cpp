@@ -220,14 +220,15 @@ TEST(RenderModule, OffModeHasNoRendererAndStillRunsTheComponents) {
     const long long before = ParticleBurst::emittedCount();
     GameObject& hole = w.world().CreateGameObject("Hole");
     hole.AddComponent<Decal>().lifetime = 0.5f;
+    const Ref<GameObject> flashRef(flash), holeRef(hole); // the objects are freed once destroyed
     w.Tick();
     EXPECT_EQ(ParticleBurst::emittedCount() - before, 1);
     // The objects live exactly as long with and without a window.
     w.Tick(6);
-    EXPECT_FALSE(flash.IsAlive());
-    EXPECT_TRUE(hole.IsAlive());
+    EXPECT_FALSE(flashRef);
+    EXPECT_TRUE(holeRef);
     w.Tick(30);
-    EXPECT_FALSE(hole.IsAlive());
+    EXPECT_FALSE(holeRef);
 }
 
 TEST(RenderModule, LightsSkyAndDecalsReachTheRenderer) {

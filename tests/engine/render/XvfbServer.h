@@ -49,6 +49,9 @@ public:
                 dup2(devnull, STDOUT_FILENO);
                 dup2(devnull, STDERR_FILENO);
             }
+            // The sanitizer build preloads its runtime and the GL driver into the tests; the X server
+            // is not ours to check.
+            unsetenv("LD_PRELOAD");
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
                    "tcp", "-noreset", static_cast<char*>(nullptr));

@@ -101,6 +101,7 @@ TEST_F(LevelTest, BrokenContentGivesOneClearErrorAndKeepsTheRunningLevel) {
     };
     const Case cases[] = {
         {R"({"objects": [ {"name": "A"} )", "not valid JSON"},
+        {R"({"objects": [ {"name": "A", "position": [1e999, 0, 0]} ]})", "not valid JSON"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
          "object 'A', component Nope: there is no component type 'Nope'"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Linker", "Sped": 1}]}]})",

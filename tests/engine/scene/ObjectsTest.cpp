@@ -35,16 +35,17 @@ class SelfDestroyer : public Behaviour {
 public:
     void Update() override {
         gameObject().world().DestroyImmediate(gameObject());
-        ran = true; // still safe: memory goes at the end of the frame
+        *ran = true; // still safe: memory goes at the end of the frame
     }
-    bool ran = false;
+    bool* ran = nullptr; ///< outlives the component, which is freed at the end of the frame
 };
 
 TEST(Objects, ABehaviourMayDestroyItsOwnObject) {
     SceneTest t;
-    auto& s = t.world().CreateGameObject("S").AddComponent<SelfDestroyer>();
+    bool ran = false;
+    t.world().CreateGameObject("S").AddComponent<SelfDestroyer>().ran = &ran;
     EXPECT_NO_FATAL_FAILURE(t.Frames(1));
-    EXPECT_TRUE(s.ran);
+    EXPECT_TRUE(ran);
     EXPECT_EQ(t.world().objectCount(), 0u);
 }
 

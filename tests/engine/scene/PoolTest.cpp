@@ -121,12 +121,6 @@ TEST(SpawnPools, OnlyCopiesThatKeptTheTemplatesShapeAreReused) {
          }},
         {"a child added",
          [](PoolScene& t, GameObject& c) { t.world().CreateGameObject("Extra", &c.transform()); }},
-        {"destroyed with the object it was put under",
-         [](PoolScene& t, GameObject& c) {
-             GameObject& holder = t.world().CreateGameObject("Holder");
-             c.transform().SetParent(&holder.transform());
-             t.world().DestroyImmediate(holder);
-         }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -141,6 +135,18 @@ TEST(SpawnPools, OnlyCopiesThatKeptTheTemplatesShapeAreReused) {
         EXPECT_EQ(next.transform().childCount(), 1);
         EXPECT_EQ(Look(next).counter, 7);
     }
+    // A copy destroyed with the object it was put under (a hole in a crate) leaves it for its pool.
+    PoolScene t;
+    GameObject& copy = t.Spawn();
+    GameObject& holder = t.world().CreateGameObject("Holder");
+    copy.transform().SetParent(&holder.transform());
+    t.Frames(1);
+    t.world().Destroy(holder);
+    t.Frames(1);
+    EXPECT_EQ(t.world().pooledCount(), 2u);
+    GameObject& next = t.Spawn();
+    EXPECT_EQ(next.transform().parent(), nullptr);
+    EXPECT_EQ(next.transform().childCount(), 1);
 }
 
 TEST(SpawnPools, IdlePoolsGiveTheirMemoryBackAndEveryCycleIsANewIdentity) {

@@ -31,16 +31,17 @@
 
 namespace vorn::test {
 
-/// The facade's table, written by tests. Presses and releases last one frame.
+/// The facade's table, written by tests. Presses and releases last one frame. A level load destroys
+/// the table it was made with; it then writes the first one in the loaded scene, as the facade does.
 class InputTable {
 public:
     using Buttons = VORN_INPUT_SYSTEM::Buttons;
 
-    explicit InputTable(VornInputSystem& table) : t_(table) {}
+    InputTable(World& world, VornInputSystem& table) : world_(world), table_(&table) {}
 
     void SetAxes(float horizontal, float vertical) {
-        t_.MoveHorizontal = horizontal;
-        t_.MoveVertical = vertical;
+        Table().MoveHorizontal = horizontal;
+        Table().MoveVertical = vertical;
     }
     /// Goes down in the next frame and stays held.
     void Press(Buttons b) {
@@ -59,6 +60,7 @@ public:
     void Hold(Buttons b, bool held) { *Of(b).held = held; }
     /// Ends the one-frame edges (after each frame).
     void ClearEdges() {
+        if (!Current()) return;
         for (int i = 0; i <= static_cast<int>(Buttons::NextWeaponButton); ++i) {
             Flags f = Of(static_cast<Buttons>(i));
             *f.down = false;
@@ -67,39 +69,50 @@ public:
     }
 
 private:
+    VornInputSystem* Current() {
+        if (!table_) table_ = world_.FindObjectOfType<VornInputSystem>(true);
+        return table_.get();
+    }
+    VornInputSystem& Table() {
+        if (VornInputSystem* t = Current()) return *t;
+        throw std::runtime_error("no input table in the scene");
+    }
+
     struct Flags {
         bool* held;
         bool* down;
         bool* up;
     };
     Flags Of(Buttons b) {
+        VornInputSystem& t = Table();
         switch (b) {
         case Buttons::ShotButton:
-            return {&t_.PressedShooting, &t_.PressedShootingDown, &t_.PressedShootingUp};
+            return {&t.PressedShooting, &t.PressedShootingDown, &t.PressedShootingUp};
         case Buttons::AmingButton:
-            return {&t_.PressedAiming, &t_.PressedAimingDown, &t_.PressedAimingUp};
+            return {&t.PressedAiming, &t.PressedAimingDown, &t.PressedAimingUp};
         case Buttons::JumpButton:
-            return {&t_.PressedJump, &t_.PressedJumpDown, &t_.PressedJumpUp};
+            return {&t.PressedJump, &t.PressedJumpDown, &t.PressedJumpUp};
         case Buttons::RunButton:
-            return {&t_.PressedRun, &t_.PressedRunDown, &t_.PressedRunUp};
+            return {&t.PressedRun, &t.PressedRunDown, &t.PressedRunUp};
         case Buttons::RollButton:
-            return {&t_.PressedRoll, &t_.PressedRollDown, &t_.PressedRollUp};
+            return {&t.PressedRoll, &t.PressedRollDown, &t.PressedRollUp};
         case Buttons::CrouchButton:
-            return {&t_.PressedCrouch, &t_.PressedCrouchDown, &t_.PressedCrouchUp};
+            return {&t.PressedCrouch, &t.PressedCrouchDown, &t.PressedCrouchUp};
         case Buttons::ReloadButton:
-            return {&t_.PressedReload, &t_.PressedReloadDown, &t_.PressedReloadUp};
+            return {&t.PressedReload, &t.PressedReloadDown, &t.PressedReloadUp};
         case Buttons::PickupButton:
-            return {&t_.PressedPickupWeapon, &t_.PressedPickupWeaponDown, &t_.PressedPickupWeaponUp};
+            return {&t.PressedPickupWeapon, &t.PressedPickupWeaponDown, &t.PressedPickupWeaponUp};
         case Buttons::EnterVehicleButton:
-            return {&t_.PressedEnterVehicle, &t_.PressedEnterVehicleDown, &t_.PressedEnterVehicleUp};
+            return {&t.PressedEnterVehicle, &t.PressedEnterVehicleDown, &t.PressedEnterVehicleUp};
         case Buttons::PreviousWeaponButton:
-            return {&t_.PressedPreviousWeapon, &t_.PressedPreviousWeaponDown, &t_.PressedPreviousWeaponUp};
+            return {&t.PressedPreviousWeapon, &t.PressedPreviousWeaponDown, &t.PressedPreviousWeaponUp};
         case Buttons::NextWeaponButton:
-            return {&t_.PressedNextWeapon, &t_.PressedNextWeaponDown, &t_.PressedNextWeaponUp};
+            return {&t.PressedNextWeapon, &t.PressedNextWeaponDown, &t.PressedNextWeaponUp};
         }
         return {&scratch_, &scratch_, &scratch_};
     }
-    VornInputSystem& t_;
+    World& world_;
+    Ref<VornInputSystem> table_;
     bool scratch_ = false;
 };
 
@@ -156,7 +169,7 @@ public:
             world().Instantiate(*controls);
         auto& system = table.AddComponent<VornInputSystem>();
         system.set_enabled(false);
-        table_ = std::make_unique<InputTable>(system);
+        table_ = std::make_unique<InputTable>(world(), system);
         VORN_INPUT_SYSTEM::VornInput::InputButtons = &system;
     }
 

@@ -24,6 +24,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -91,6 +93,22 @@ public:
                         engine.levels().activeLevelName().c_str(), p.x, p.y, p.z,
                         player->transform().eulerAngles().y, player->Health, player->IsDead,
                         player->IsDriving);
+            GameObject* hole = world.Find("BulletHole");
+            if (const vorn::Camera* cam = vorn::Camera::main()) {
+                RaycastHit aim;
+                if (Physics::Raycast(cam->transform().position(), cam->transform().forward(), aim, 100))
+                    std::printf("      aim at %s %.2f %.2f %.2f\n", aim.gameObject()->name.c_str(),
+                                aim.point.x, aim.point.y, aim.point.z);
+            }
+            std::printf("      pickup %d armed %d crates %d holes %d any hole %s\n", player->ToPickupWeapon,
+                        player->IsArmed, crates_, holes_,
+                        hole ? (hole->transform().parent()
+                                    ? hole->transform().parent()->gameObject().name.c_str()
+                                    : "-")
+                             : "none");
+            if (const Vehicle* v = player->VehicleInArea.get(); v && v->rb)
+                std::printf("      vehicle speed %5.1f up %5.2f\n", Magnitude(v->rb->velocity()),
+                            v->transform().up().y);
         }
     }
 
@@ -218,14 +236,15 @@ private:
     int holes_ = 0;
 };
 
-/// Plays content/tours/<tour>.txt from `level` to its end (the script's last event).
+/// Plays content/tours/<tour>.txt (or the script file `tour` names, when it has a slash) from
+/// `level` to its end (the script's last event).
 Journal PlayTour(const std::string& tour, const std::string& level) {
     Journal journal;
     TourRecorder recorder(journal);
     HeadlessOptions options;
     options.level = level;
     options.frames = 0; // until the script ends
-    options.inputScript = "content/tours/" + tour + ".txt";
+    options.inputScript = tour.find('/') != std::string::npos ? tour : "content/tours/" + tour + ".txt";
     options.onFrame = [&](Engine& engine, int frame) { recorder.Frame(engine, frame); };
     LogCapture log;
     RunSummary summary;
@@ -252,6 +271,38 @@ TEST(Tours, OnFootThroughEveryZoneOfTheHubToTheArenaAndBack) {
     EXPECT_EQ(j.deaths, (std::vector<std::string>{"on foot"})) << "the pit";
     EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
     EXPECT_EQ(j.insideSolid, "");
+}
+
+TEST(Tours, TheMotorcycleRiddenTheCarDrivenALapAndACrashThatKillsTheDriver) {
+    Journal j = PlayTour("Vehicles", "Hub");
+    EXPECT_GT(j.driven["Motorcycle"], 10.0f) << "a ride north over the Loop ground";
+    EXPECT_EQ(j.leftVehicle["Motorcycle"], 1) << "got off the motorcycle";
+    EXPECT_GT(j.driven["Car"], 80.0f) << "a lap in the car and the run to the wall";
+    EXPECT_EQ(j.leftVehicle["Car"], 1) << "got off the car after the lap (and on again)";
+    EXPECT_EQ(j.deaths, (std::vector<std::string>{"driving"})) << "the crash into the west wall";
+    EXPECT_EQ(j.levels, (std::vector<std::string>{"Hub", "Hub"})) << "the death reloads the Hub";
+    EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
+    EXPECT_EQ(j.insideSolid, "");
+}
+
+TEST(Tours, TheArenasCratesBreakAndItsTargetsTakeHits) {
+    const Journal j = PlayTour("Arena", "Arena");
+    EXPECT_GE(j.cratesBroken, 2) << "both crates of the stack's base";
+    EXPECT_GE(j.targetHits, 1) << "a sliding target";
+    EXPECT_EQ(j.levels, (std::vector<std::string>{"Arena"}));
+    EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
+    EXPECT_EQ(j.insideSolid, "");
+}
+
+TEST(Tours, ARestartKeyReloadsTheLevelThePlayerIsIn) {
+    const std::filesystem::path script = std::filesystem::temp_directory_path() / "vorn-restart-tour.txt";
+    std::ofstream(script) << "1s tap P\n2s quit\n";
+    for (const char* level : {"Hub", "Arena"}) {
+        SCOPED_TRACE(level);
+        const Journal j = PlayTour(script.string(), level);
+        EXPECT_EQ(j.levels, (std::vector<std::string>{level, level}));
+    }
+    std::filesystem::remove(script);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "engine/scene/Scene.h"
 #include "game/screen/PixelQualityScale.h"
 #include "game/screen/ScreenEffects.h"
+#include "game/utilities/KeyToggle.h"
 #include "tests/engine/platform/TestSupport.h"
 
 namespace vorn::test {
@@ -111,6 +112,66 @@ TEST_F(ScreenTest, SpaceTogglesTheInversionAndOnlyAnActiveOneWithAMaterialDrawsT
     // Without a material the picture never changes, even while on.
     inverter.invertMaterial = nullptr;
     EXPECT_EQ(Render(inverter), std::make_pair(1LL, 1LL));
+}
+
+TEST_F(ScreenTest, EffectKeysAreSettingsAndAnUnknownKeyNameIsReported) {
+    struct Case {
+        const char* inverterKey;
+        KeyCode toggles;   ///< the key that flips the inversion
+        KeyCode untouched; ///< a key that must not
+        int errors;
+    };
+    const Case cases[] = {{"I", KeyCode::I, KeyCode::Space, 0}, {"NoSuchKey", KeyCode::Space, KeyCode::I, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inverterKey);
+        Engine local(EngineSettings{true, true});
+        ScriptedInputDevice keys;
+        local.input().SetDevice(&keys);
+        GameObject& cam = local.world().CreateGameObject("Main Camera");
+        cam.AddComponent<Camera>();
+        auto& effect = cam.AddComponent<CameraEffect>();
+        auto& toggle = cam.AddComponent<KeyToggle>();
+        toggle.Key = "K";
+        toggle.TargetType = "CameraEffect";
+        auto& inverter = cam.AddComponent<CameraInverter>();
+        inverter.ToggleKey = c.inverterKey;
+        LogCapture log;
+        local.Tick(0.02f);
+        EXPECT_FALSE(effect.enabled()) << "the grey tint starts off";
+        EXPECT_EQ(
+            log.Count("ToggleKey '" + std::string(c.inverterKey) + "' is not a key name", LogLevel::Error),
+            c.errors);
+        const auto tap = [&](KeyCode key) {
+            keys.Press(key);
+            local.Tick(0.02f);
+            keys.Release(key);
+            local.Tick(0.02f);
+        };
+        tap(c.untouched);
+        EXPECT_FLOAT_EQ(inverter.invertIntensity, 0);
+        tap(c.toggles);
+        EXPECT_FLOAT_EQ(inverter.invertIntensity, 1);
+        tap(KeyCode::K);
+        EXPECT_TRUE(effect.enabled());
+        EXPECT_FLOAT_EQ(inverter.invertIntensity, 1) << "one key, one effect";
+        tap(KeyCode::K);
+        EXPECT_FALSE(effect.enabled());
+        local.input().SetDevice(nullptr);
+    }
+}
+
+TEST_F(ScreenTest, AKeyToggleWithoutItsComponentSaysSoAndDoesNothing) {
+    GameObject& cam = CameraObject();
+    auto& toggle = cam.AddComponent<KeyToggle>();
+    toggle.TargetType = "CameraEffect";
+    LogCapture log;
+    engine.Tick(0.02f);
+    EXPECT_EQ(
+        log.Count("KeyToggle on 'Main Camera': no component 'CameraEffect' on this object", LogLevel::Error),
+        1);
+    device.Press(KeyCode::K);
+    engine.Tick(0.02f);
+    EXPECT_EQ(log.Count("", LogLevel::Error), 1);
 }
 
 struct PixelQualityScaleTest : ScreenTest {

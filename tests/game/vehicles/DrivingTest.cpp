@@ -90,7 +90,8 @@ TEST(Motorcycle, LeansIntoATurnAndStaysUpright) {
     EXPECT_NEAR(bike->RotZ, 0, 0.5f);
     EXPECT_GT(Uprightness(*bike), 0.99f);
     EXPECT_TRUE(bike->OnFloor);
-    EXPECT_EQ(bike->rb->constraints, RigidbodyConstraints::FreezeRotationZ);
+    // The roll is held about the motorcycle's own axis, not by a world-axis freeze.
+    EXPECT_EQ(bike->rb->constraints, RigidbodyConstraints::None);
     EXPECT_FLOAT_EQ(bike->rb->angularDrag, 5);
 
     // A right turn: the lean goes to -MotocycleAngleMax and the body follows it.
