@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     app.footer(
         "Examples:\n"
         "  vorn-fracture pillar.obj --out PillarFractured\n"
-        "  vorn-fracture content/meshes/Barrel.glb --passes 4 --min-size 0.1 --seed 7 --out BarrelFractured\n"
+        "  vorn-fracture content/meshes/Barrel.obj --passes 5 --min-size 0.12 --seed 1 --out "
+        "BarrelFractured\n"
         "  xvfb-run -a vorn-fracture statue.gltf --passes 5 --out StatueFractured --preview statue.png\n"
         "Name the template in a DestructibleObject: \"FracturedObject\": {\"template\": \"NAME\"}.\n"
         "Exit codes: 0 done, 2 bad arguments or an unreadable input, 1 any other failure.");

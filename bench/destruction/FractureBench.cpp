@@ -68,6 +68,7 @@ void BM_Fracture(benchmark::State& state) {
 // 100,000 triangles, 10 passes to 1,024 pieces: one thread and every core, cut only and whole.
 BENCHMARK(BM_Fracture)
     ->ArgNames({"seg", "rings", "passes", "threads", "cutOnly"})
+    ->Args({250, 201, 1, 1, 1})
     ->Args({250, 201, 10, 1, 1})
     ->Args({250, 201, 10, 4, 1})
     ->Args({250, 201, 10, 0, 1})

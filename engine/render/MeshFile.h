@@ -10,6 +10,8 @@
 //   gathered into one sub-mesh per material (in material order). Triangles only; points and lines
 //   are dropped. Missing normals are generated (smooth); missing texture coordinates are generated
 //   by the importer from the material's mapping, else by a box projection (1 unit per metre).
+// - glTF files pass the same checks as models first (buffer URIs only beside the file, complete
+//   skins), so a mesh file can never make the game read elsewhere.
 // - Content names: "File.glb" (the whole file) or "File.glb#Part" (the node named Part and its
 //   children), the file under content/meshes/ through SafeContentPath. Each file is read once; every
 //   name asked for is kept (failures too), so a bad file is reported once per object, not per frame.

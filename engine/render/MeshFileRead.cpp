@@ -1,6 +1,7 @@
 // Reading mesh files through the importer into our Mesh (see MeshFile.h for the rules).
 
 #include "engine/render/MeshFile.h"
+#include "engine/render/detail/GltfCheck.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
@@ -11,6 +12,8 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace vorn {
@@ -211,6 +214,18 @@ bool FromScene(const aiScene* scene, const Assimp::Importer& importer, const std
     return true;
 }
 
+/// The glTF checks the importer needs before it may see a file (buffer URIs stay beside the file,
+/// skins are complete); other formats pass. False with `error` naming the file.
+bool CheckFile(const std::filesystem::path& path, const std::string& file, std::string& error) {
+    if (!detail::IsGltfFormat(path.extension().string())) return true;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string fault;
+    if (detail::CheckGltf(bytes.data(), bytes.size(), fault)) return true;
+    error = Describe(file, fault);
+    return false;
+}
+
 } // namespace
 
 bool ReadMeshFile(const std::filesystem::path& path, MeshFilePart& out, std::string& error,
@@ -222,6 +237,7 @@ bool ReadMeshFile(const std::filesystem::path& path, MeshFilePart& out, std::str
             error = Describe(file, "does not exist or is not a file");
             return false;
         }
+        if (!CheckFile(path, file, error)) return false;
         Assimp::Importer importer;
         ConfigureImporter(importer);
         const aiScene* scene = importer.ReadFile(file, kImportFlags);
@@ -238,6 +254,10 @@ bool ReadMeshFileFromMemory(const void* data, std::size_t size, std::string_view
     try {
         if (!data || size == 0) {
             error = Describe(file, "is empty");
+            return false;
+        }
+        if (std::string fault; detail::IsGltfFormat(formatHint) && !detail::CheckGltf(data, size, fault)) {
+            error = Describe(file, fault);
             return false;
         }
         Assimp::Importer importer;
@@ -260,6 +280,7 @@ bool ReadMeshFileParts(const std::filesystem::path& path, std::vector<MeshFilePa
             error = Describe(file, "does not exist or is not a file");
             return false;
         }
+        if (!CheckFile(path, file, error)) return false;
         Assimp::Importer importer;
         ConfigureImporter(importer);
         const aiScene* scene = importer.ReadFile(file, kImportFlags);

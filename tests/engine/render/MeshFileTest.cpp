@@ -147,8 +147,13 @@ TEST(MeshFile, BadFilesGiveOneErrorNamingTheFile) {
     content.Write("Truncated.glb", glb.substr(0, glb.size() / 2));
     content.Write("Lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n");
     content.Write("NaN.obj", "v 0 0 0\nv nan 0 0\nv 0 1 0\nf 1 2 3\n");
-    for (const char* name :
-         {"Missing.glb", "Empty.glb", "Garbage.glb", "Truncated.glb", "Lines.obj", "NaN.obj"}) {
+    // A buffer outside the file's folder is refused before the importer could read it.
+    std::ofstream(content.root / "outside.bin", std::ios::binary) << std::string(36, '\0');
+    content.Write(
+        "Escape.gltf",
+        R"({"asset": {"version": "2.0"}, "buffers": [{"uri": "../outside.bin", "byteLength": 36}]})");
+    for (const char* name : {"Missing.glb", "Empty.glb", "Garbage.glb", "Truncated.glb", "Lines.obj",
+                             "NaN.obj", "Escape.gltf"}) {
         SCOPED_TRACE(name);
         MeshFilePart out;
         out.name = "untouched";
@@ -158,6 +163,8 @@ TEST(MeshFile, BadFilesGiveOneErrorNamingTheFile) {
         EXPECT_EQ(out.name, "untouched");
     }
     MeshFilePart out;
+    EXPECT_FALSE(ReadMeshFile(content.Mesh("Escape.gltf"), out, error));
+    EXPECT_NE(error.find("../outside.bin"), std::string::npos) << error;
     EXPECT_FALSE(ReadMeshFile(content.Mesh("Good.glb"), out, error, {"NoSuchPart"}));
     EXPECT_NE(error.find("NoSuchPart"), std::string::npos) << error;
     EXPECT_FALSE(ReadMeshFileFromMemory(glb.data(), glb.size() / 3, "glb", out, error));

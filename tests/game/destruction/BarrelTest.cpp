@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "../common/GameWorld.h"
+#include "apps/vorn/Modules.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 #include "engine/render/MeshComponents.h"
 #include "game/destruction/DestructibleObject.h"
+#include "game/weapons/Bullet.h"
 
 namespace vorn::test {
 namespace {
@@ -63,6 +65,39 @@ TEST(FracturedBarrel, ABulletBreaksItIntoItsFracturedPiecesThatRestOnTheGround) 
     }
     EXPECT_GT(volume, 0.3f) << "the pieces together are barrel-sized";
     EXPECT_EQ(log.Count("", LogLevel::Error), 0);
+}
+
+TEST(FracturedBarrel, TheHubBarrelBreaksIntoItsPiecesUnderEveryKindOfBullet) {
+    for (const char* kind : {"BulletPhysics", "BulletCalculated", "BulletTeleport"}) {
+        SCOPED_TRACE(kind);
+        Time::SetTimeScale(1);
+        LogCapture log;
+        Engine engine{EngineSettings{true, true}};
+        AddGameModules(engine);
+        const auto error = engine.levels().LoadLevel("Hub");
+        ASSERT_FALSE(error) << error->ToString();
+        for (int i = 0; i < 2; ++i)
+            engine.Tick(1.0f / 60);
+        GameObject* barrel = engine.world().Find("Destructible Barrel");
+        ASSERT_NE(barrel, nullptr);
+        // A bullet 4 m in front of the barrel's near side, flying at it (+Z), as a weapon sets it up.
+        const Vector3 face = barrel->transform().position() - Vector3(0, 0, 0.42f);
+        GameObject* bulletTemplate = engine.levels().GetTemplate(kind);
+        ASSERT_NE(bulletTemplate, nullptr);
+        GameObject& copy =
+            engine.world().Instantiate(*bulletTemplate, face - Vector3(0, 0, 4), QuaternionIdentity());
+        Bullet& bullet = *copy.GetComponent<Bullet>();
+        bullet.FinalPoint = face;
+        bullet.DestroyBulletRotation = Vector3(0, 0, -1);
+        for (int i = 0; i < 60; ++i)
+            engine.Tick(1.0f / 60);
+        EXPECT_EQ(engine.world().Find("Destructible Barrel"), nullptr);
+        GameObject* pieces = engine.world().Find("BarrelFractured");
+        ASSERT_NE(pieces, nullptr);
+        EXPECT_EQ(pieces->transform().childCount(), 20);
+        EXPECT_EQ(log.Count("", LogLevel::Error), 0);
+        Time::SetTimeScale(1);
+    }
 }
 
 } // namespace
