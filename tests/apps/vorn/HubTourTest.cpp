@@ -46,6 +46,7 @@ TEST(HubTour, TheScriptPlaysTheCourseAndEveryFirearm) {
     const bool trace = std::getenv("VORN_TOUR_TRACE") != nullptr;
     float highest = 0.0f, rolledTo = 0.0f;
     bool crouched = false;
+    bool barrelStood = false, barrelBroke = false;
     // What the report does not keep (the jump's height, the roll, the crouch) is noted frame by frame.
     const nlohmann::json report = PlayTour(1.0f / 60.0f, [&](Engine& engine, int frame) {
         auto* player = engine.world().FindObjectOfType<ThirdPersonController>();
@@ -54,6 +55,9 @@ TEST(HubTour, TheScriptPlaysTheCourseAndEveryFirearm) {
         highest = std::max(highest, p.y);
         if (player->IsRolling) rolledTo = p.x;
         crouched = crouched || player->IsCrouched;
+        const bool standing = engine.world().Find("Destructible Barrel") != nullptr;
+        barrelStood = barrelStood || standing;
+        barrelBroke = barrelBroke || (barrelStood && !standing && engine.world().Find("BarrelFractured"));
         if (trace && frame % 10 == 0) {
             std::printf("%4d pos %.2f %.2f %.2f pick=%d armed=%d", frame, p.x, p.y, p.z,
                         player->ToPickupWeapon, player->IsArmed);
@@ -85,6 +89,8 @@ TEST(HubTour, TheScriptPlaysTheCourseAndEveryFirearm) {
     }
     EXPECT_EQ(report["outcomes"]["pickups"], 4);
     EXPECT_GT(report["outcomes"]["hits"], 0);
+    EXPECT_TRUE(barrelBroke) << "the shotgun breaks the barrel into its fractured pieces";
+    EXPECT_EQ(report["outcomes"]["breaks"], 1);
     EXPECT_EQ(player["weapon"]["name"], "Shotgun") << "the shotgun is in hand at the end";
 }
 
