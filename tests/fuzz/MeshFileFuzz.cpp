@@ -2,16 +2,11 @@
 // the importer also sniffs the content). The system importer's OBJ reader crashes (SEGV inside
 // libassimp) on some damaged text whatever the hint, which no check of ours can stop, so
 // scripts/fuzz.sh runs this target only when named; tests/fuzz/known/ holds such inputs.
-//
-// OBJ is read only with VORN_FUZZ_MESH_OBJ=1: the system importer's OBJ reader crashes (SEGV inside
-// libassimp) on some damaged OBJ text, which no check of ours can stop; tests/fuzz/known/ holds such
-// an input. Leaving it out keeps the short CI runs about our code.
 
 #include "engine/render/MeshFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 constexpr const char* kFormats[] = {"obj", "glb", "gltf", "fbx"};
@@ -24,11 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static const bool withObj = [] {
-        const char* v = std::getenv("VORN_FUZZ_MESH_OBJ");
-        return v && std::string_view(v) == "1";
-    }();
-    const char* format = withObj ? kFormats[data[0] % 4] : kFormats[1 + data[0] % 3];
+    const char* format = kFormats[data[0] % 4];
     vorn::MeshFilePart part;
     std::string error;
     vorn::MeshFileReadOptions options;
