@@ -1,4 +1,7 @@
-// Mesh files through the importer. The first byte picks the format the rest is read as.
+// Mesh files through the importer. The first byte picks the format the rest is read as (a hint:
+// the importer also sniffs the content). The system importer's OBJ reader crashes (SEGV inside
+// libassimp) on some damaged text whatever the hint, which no check of ours can stop, so
+// scripts/fuzz.sh runs this target only when named; tests/fuzz/known/ holds such inputs.
 
 #include "engine/render/MeshFile.h"
 #include "tests/fuzz/FuzzSupport.h"
