@@ -14,8 +14,7 @@ cmake -S "$VORN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_CO
 cmake --build "$dir" --target vorn_fuzzers --parallel "$(nproc)"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    # The mesh target finds crashes inside the system importer itself (tests/fuzz/known/): run it by name.
-    for f in "$dir"/fuzz/fuzz_*; do [ "$(basename "$f")" = fuzz_mesh_file ] || targets+=("$(basename "$f")"); done
+    for f in "$dir"/fuzz/fuzz_*; do targets+=("$(basename "$f")"); done
 fi
 mkdir -p "$dir/artifacts" "$dir/logs"
 run_one() {

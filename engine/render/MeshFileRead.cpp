@@ -3,6 +3,8 @@
 #include "engine/render/MeshFile.h"
 #include "engine/render/detail/GltfCheck.h"
 
+#include "engine/render/detail/ImportGuard.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
@@ -238,6 +240,17 @@ bool ReadMeshFile(const std::filesystem::path& path, MeshFilePart& out, std::str
             return false;
         }
         if (!CheckFile(path, file, error)) return false;
+        std::string crash;
+        if (!detail::SurvivesImport(
+                [&] {
+                    Assimp::Importer probe;
+                    ConfigureImporter(probe);
+                    probe.ReadFile(file, kImportFlags);
+                },
+                crash)) {
+            error = Describe(file, crash);
+            return false;
+        }
         Assimp::Importer importer;
         ConfigureImporter(importer);
         const aiScene* scene = importer.ReadFile(file, kImportFlags);
@@ -258,6 +271,17 @@ bool ReadMeshFileFromMemory(const void* data, std::size_t size, std::string_view
         }
         if (std::string fault; detail::IsGltfFormat(formatHint) && !detail::CheckGltf(data, size, fault)) {
             error = Describe(file, fault);
+            return false;
+        }
+        std::string crash;
+        if (!detail::SurvivesImport(
+                [&] {
+                    Assimp::Importer probe;
+                    ConfigureImporter(probe);
+                    probe.ReadFileFromMemory(data, size, kImportFlags, std::string(formatHint).c_str());
+                },
+                crash)) {
+            error = Describe(file, crash);
             return false;
         }
         Assimp::Importer importer;
@@ -281,6 +305,17 @@ bool ReadMeshFileParts(const std::filesystem::path& path, std::vector<MeshFilePa
             return false;
         }
         if (!CheckFile(path, file, error)) return false;
+        std::string crash;
+        if (!detail::SurvivesImport(
+                [&] {
+                    Assimp::Importer probe;
+                    ConfigureImporter(probe);
+                    probe.ReadFile(file, kImportFlags);
+                },
+                crash)) {
+            error = Describe(file, crash);
+            return false;
+        }
         Assimp::Importer importer;
         ConfigureImporter(importer);
         const aiScene* scene = importer.ReadFile(file, kImportFlags);

@@ -2,6 +2,8 @@
 
 #include "engine/render/ModelFile.h"
 
+#include "engine/render/detail/ImportGuard.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
@@ -453,6 +455,17 @@ bool ReadModelFile(const std::filesystem::path& path, ModelFile& out, std::strin
                 return false;
             }
         }
+        std::string crash;
+        if (!detail::SurvivesImport(
+                [&] {
+                    Assimp::Importer probe;
+                    ConfigureImporter(probe);
+                    probe.ReadFile(file, kImportFlags);
+                },
+                crash)) {
+            error = Describe(file, crash);
+            return false;
+        }
         Assimp::Importer importer;
         ConfigureImporter(importer);
         const aiScene* scene = importer.ReadFile(file, kImportFlags);
@@ -474,6 +487,17 @@ bool ReadModelFileFromMemory(const void* data, std::size_t size, std::string_vie
         std::string fault;
         if (detail::IsGltfFormat(formatHint) && !detail::CheckGltf(data, size, fault)) {
             error = Describe(file, fault);
+            return false;
+        }
+        std::string crash;
+        if (!detail::SurvivesImport(
+                [&] {
+                    Assimp::Importer probe;
+                    ConfigureImporter(probe);
+                    probe.ReadFileFromMemory(data, size, kImportFlags, std::string(formatHint).c_str());
+                },
+                crash)) {
+            error = Describe(file, crash);
             return false;
         }
         Assimp::Importer importer;

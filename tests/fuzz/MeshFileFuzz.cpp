@@ -1,7 +1,7 @@
 // Mesh files through the importer. The first byte picks the format the rest is read as (a hint:
-// the importer also sniffs the content). The system importer's OBJ reader crashes (SEGV inside
-// libassimp) on some damaged text whatever the hint, which no check of ours can stop, so
-// scripts/fuzz.sh runs this target only when named; tests/fuzz/known/ holds such inputs.
+// the importer also sniffs the content). The system importer's OBJ reader crashes on some damaged
+// text (tests/fuzz/known/ holds such inputs); the loader reads every file in a child process first
+// and refuses what kills it, so here too such an input must end as one named error.
 
 #include "engine/render/MeshFile.h"
 #include "tests/fuzz/FuzzSupport.h"

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include <glm/geometric.hpp>
@@ -169,6 +170,24 @@ TEST(MeshFile, BadFilesGiveOneErrorNamingTheFile) {
     EXPECT_NE(error.find("NoSuchPart"), std::string::npos) << error;
     EXPECT_FALSE(ReadMeshFileFromMemory(glb.data(), glb.size() / 3, "glb", out, error));
     EXPECT_TRUE(ReadMeshFileFromMemory(glb.data(), glb.size(), "glb", out, error)) << error;
+}
+
+// Damaged OBJ text that crashes the system importer when read from memory: the loader's child read
+// takes the blow and the input is refused with one error; the caller goes on. (Inputs found by the
+// fuzzer: the first byte picked the format hint.)
+TEST(MeshFile, AFileThatCrashesTheImporterIsRefusedNotFatal) {
+    for (const char* name : {"mesh_file-obj-segv-1", "mesh_file-obj-segv-2"}) {
+        std::ifstream in(fs::path(VORN_SOURCE_DIR) / "tests/fuzz/known" / name, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_GT(bytes.size(), 1u) << name;
+        static constexpr const char* kFormats[] = {"obj", "glb", "gltf", "fbx"};
+        const char* format = kFormats[static_cast<unsigned char>(bytes[0]) % 4];
+        MeshFilePart part;
+        std::string error;
+        EXPECT_FALSE(ReadMeshFileFromMemory(bytes.data() + 1, bytes.size() - 1, format, part, error)) << name;
+        EXPECT_EQ(error.rfind(std::string("mesh file '<memory>.") + format + "' crashes the importer", 0), 0u)
+            << error;
+    }
 }
 
 TEST(MeshFile, FiltersShareOneLoadAndReportBadNamesOncePerObject) {

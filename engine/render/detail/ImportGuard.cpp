@@ -1,0 +1,57 @@
+#include "engine/render/detail/ImportGuard.h"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vorn::detail {
+
+namespace {
+constexpr int kLimitSeconds = 8;
+}
+
+bool SurvivesImport(const std::function<void()>& attempt, std::string& fault) {
+    const pid_t child = ::fork();
+    if (child < 0) return true; // no child to spare: read in-process as before
+    if (child == 0) {
+        // Die by the signal itself, not through a crash handler that exits "normally" (sanitizer and
+        // fuzzer builds install one), so the parent can tell.
+        for (const int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+            std::signal(sig, SIG_DFL);
+        attempt();
+        ::_exit(0); // no exit handlers, no leak report: the parent does the real read
+    }
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            if (WIFSIGNALED(status)) {
+                fault = "crashes the importer (signal " + std::to_string(WTERMSIG(status)) + ")";
+                return false;
+            }
+            if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+                fault = "crashes the importer (it stopped with status " +
+                        std::to_string(WEXITSTATUS(status)) + ")";
+                return false;
+            }
+            return true;
+        }
+        if (done < 0 && errno != EINTR) return true;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= kLimitSeconds) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            fault = "makes the importer run past " + std::to_string(kLimitSeconds) + " s";
+            return false;
+        }
+        const timespec pause{0, 2'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+} // namespace vorn::detail
