@@ -87,6 +87,28 @@ void BM_PhysicsStep200Bodies(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStep200Bodies)->Unit(benchmark::kMicrosecond);
 
+// The same scene come to rest: a step with the debug drawing's resting points off (0) or on (1), and
+// the drawing's read of every point through the last-step view.
+void BM_RestingStep200Bodies(benchmark::State& state) {
+    Scene200 scene;
+    scene.physics.world().SetKeepRestingContactPoints(state.range(0) != 0);
+    for (int i = 0; i < 600; ++i) // settle and fall asleep
+        scene.engine.Tick(0.02f);
+    long long allocations = 0, steps = 0, points = 0;
+    for (auto _ : state) {
+        const long long before = bench::Allocations();
+        scene.engine.Tick(0.02f);
+        const PhysicsWorld& world = scene.physics.world();
+        for (int i = 0, n = world.LastStepContactCount(); i < n; ++i)
+            points += world.LastStepContact(i).pointCount;
+        allocations += bench::Allocations() - before;
+        ++steps;
+    }
+    state.counters["allocs_per_step"] = double(allocations) / double(steps);
+    state.counters["points_per_step"] = double(points) / double(steps);
+}
+BENCHMARK(BM_RestingStep200Bodies)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_RaycastBatch256(benchmark::State& state) {
     Scene200 scene;
     for (int i = 0; i < 150; ++i)

@@ -38,6 +38,7 @@ Inspector::Inspector(Engine& engine, HotReload* hotReload) : engine_(engine), ho
 
 Inspector::~Inspector() {
     if (!initialised_) return;
+    KeepContactPoints(false);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
@@ -112,6 +113,7 @@ void Inspector::RecordFrameTime(float seconds) {
 }
 
 void Inspector::Draw() {
+    if (initialised_) KeepContactPoints(physicsDebug);
     if (!initialised_ || (!open && !physicsDebug)) {
         capturing_ = false;
         return;

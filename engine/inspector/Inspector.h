@@ -57,7 +57,7 @@ public:
     void RecordFrameTime(float seconds);
 
     bool open = false;         ///< panels shown (F1)
-    bool physicsDebug = false; ///< colliders, wheels, joints and the character's probes (F3)
+    bool physicsDebug = false; ///< colliders, wheels, joints, the character's probes, contacts (F3)
     bool paused = false;       ///< the game does not tick
     float timeScale = 1.0f;    ///< multiplies the frame time fed to the game; 1 = real time
     /// Frames to run while paused (Step); the window run consumes it.
@@ -71,6 +71,8 @@ private:
     void DrawComponent(class Component& component, int index);
     void DrawFrameGraph();
     void DrawPhysics();
+    /// Tells the physics world whether to keep resting pairs' points (only while F3 is on).
+    void KeepContactPoints(bool keep);
 
     Engine& engine_;
     HotReload* hotReload_;

@@ -1,5 +1,6 @@
-// Physics debug drawing (F3): colliders, wheels (rays and ground hits), joints and the character's
-// ground-check box and step probe, as lines over the frame from the main camera.
+// Physics debug drawing (F3): colliders, wheels (rays and ground hits), joints, the character's
+// ground-check box and step probe, and the last step's contacts (a cross at each point, a short line
+// along its normal), as lines over the frame from the main camera.
 //
 // The character lives in game code, which the engine does not link; its probes are read by field
 // name from the reflection tables (ThirdPersonController's ground-check and step settings).
@@ -14,6 +15,7 @@
 #include "engine/editing/Editing.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/render/Camera.h"
@@ -31,6 +33,10 @@ constexpr ImU32 kWheel = IM_COL32(80, 200, 255, 230);
 constexpr ImU32 kHit = IM_COL32(255, 70, 70, 255);
 constexpr ImU32 kJoint = IM_COL32(255, 120, 255, 230);
 constexpr ImU32 kProbe = IM_COL32(255, 160, 40, 255);
+constexpr ImU32 kContact = IM_COL32(255, 255, 255, 255);
+constexpr ImU32 kNormal = IM_COL32(255, 60, 60, 255);
+constexpr float kContactCross = 0.06f;  ///< m, half the arm of a contact's cross
+constexpr float kContactNormal = 0.25f; ///< m, length of its normal line
 
 /// Projects world lines through the main camera into ImGui's display coordinates.
 class LinePainter {
@@ -138,7 +144,25 @@ void DrawCollider(LinePainter& paint, const Collider& collider) {
     }
 }
 
+void DrawContacts(LinePainter& paint, const PhysicsWorld& world) {
+    const int count = world.LastStepContactCount();
+    for (int i = 0; i < count; ++i) {
+        const StepContact contact = world.LastStepContact(i);
+        for (int j = 0; j < contact.pointCount; ++j) {
+            const BodyContactPoint& p = contact.points[j];
+            for (const Vector3 arm :
+                 {Vector3(kContactCross, 0, 0), Vector3(0, kContactCross, 0), Vector3(0, 0, kContactCross)})
+                paint.Line(p.point - arm, p.point + arm, kContact, 2.0f);
+            paint.Line(p.point, p.point + p.normal * kContactNormal, kNormal, 2.0f);
+        }
+    }
+}
+
 } // namespace
+
+void Inspector::KeepContactPoints(bool keep) {
+    if (PhysicsModule* physics = PhysicsModule::Current()) physics->world().SetKeepRestingContactPoints(keep);
+}
 
 void Inspector::DrawPhysics() {
     const Camera* camera = Camera::main();
@@ -191,6 +215,7 @@ void Inspector::DrawPhysics() {
             }
         }
     });
+    if (const PhysicsModule* physics = PhysicsModule::Current()) DrawContacts(paint, physics->world());
 }
 
 } // namespace vorn

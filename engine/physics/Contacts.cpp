@@ -84,7 +84,8 @@ void WorldImpl::GatherPairs() {
             // A resting pair that was there last step (Bullet keeps the manifolds' order) reports
             // nothing this step: its points are not needed.
             const std::size_t at = set.gathered.size();
-            const bool quiet = r.resting && at < set.lastKeys.size() && set.lastKeys[at] == r.key;
+            const bool quiet =
+                !keepRestingPoints && r.resting && at < set.lastKeys.size() && set.lastKeys[at] == r.key;
             bool touching = false;
             for (int j = 0; j < n && j < kMaxContactPoints; ++j) {
                 const btManifoldPoint& p = m->getContactPoint(j);

@@ -51,6 +51,13 @@ struct CollisionEvent {
     std::array<BodyContactPoint, kMaxContactPoints> points;
 };
 
+/// One solid pair that touched in the last step, read after it (debug drawing).
+struct StepContact {
+    PairSide a, b;
+    int pointCount = 0;                       ///< 0 for a resting pair unless resting points are kept
+    const BodyContactPoint* points = nullptr; ///< the world's own storage: valid until the next step
+};
+
 /// Implemented by the front end. Every callback does nothing by default.
 class ContactListener {
 public:

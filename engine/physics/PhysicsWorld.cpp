@@ -243,6 +243,31 @@ void PhysicsWorld::SetContactListener(ContactListener* listener) {
     }
 }
 
+int PhysicsWorld::LastStepContactCount() const {
+    return int(impl_->collisionPairs.previous.size());
+}
+
+StepContact PhysicsWorld::LastStepContact(int index) const {
+    const auto& w = *impl_;
+    const auto& records = w.collisionPairs.previous;
+    StepContact c;
+    if (index < 0 || std::size_t(index) >= records.size()) return c;
+    const detail::PairRecord& r = records[std::size_t(index)];
+    c.a = w.Side(r.key.ia, r.key.ga, r.key.sa, false);
+    c.b = w.Side(r.key.ib, r.key.gb, r.key.sb, false);
+    c.pointCount = r.pointCount;
+    if (r.pointCount > 0) c.points = w.collisionPairs.points.data() + r.firstPoint;
+    return c;
+}
+
+void PhysicsWorld::SetKeepRestingContactPoints(bool keep) {
+    impl_->keepRestingPoints = keep;
+}
+
+bool PhysicsWorld::KeepsRestingContactPoints() const {
+    return impl_->keepRestingPoints;
+}
+
 const CollisionMatrix& PhysicsWorld::GetCollisionMatrix() const {
     return impl_->layers;
 }

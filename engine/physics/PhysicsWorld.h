@@ -175,6 +175,16 @@ public:
     // ---- 6. Contacts and layers ----------------------------------------------------------------
     /// The listener gets the events of each step; nullptr stops them (and forgets the pairs).
     void SetContactListener(ContactListener* listener);
+    /// Solid pairs touching after the last step, in pair order: the records its collision events
+    /// came from, read in place (no copy). Empty without a listener. A pair's bodies may have been
+    /// destroyed since; its points are the step's.
+    int LastStepContactCount() const;
+    /// `index` in [0, LastStepContactCount()); anything else gives an empty contact.
+    StepContact LastStepContact(int index) const;
+    /// Resting pairs (both bodies asleep) keep no points, as no event needs them; debug drawing turns
+    /// this on to see them too. Costs nothing while off; event delivery is the same either way.
+    void SetKeepRestingContactPoints(bool keep);
+    bool KeepsRestingContactPoints() const;
     const CollisionMatrix& GetCollisionMatrix() const;
     /// Replaces names and matrix and re-filters every body.
     void SetCollisionMatrix(const CollisionMatrix& layers);

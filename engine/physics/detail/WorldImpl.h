@@ -217,6 +217,8 @@ struct WorldImpl {
     std::vector<std::uint32_t> unhealthy;                 ///< scratch of the post-step check
     mutable std::vector<std::pair<int, int>> overlapSeen; ///< scratch of overlaps
     PairSet triggerPairs, collisionPairs;
+    /// Gather the points of resting pairs too (debug drawing).
+    bool keepRestingPoints = false;
     float dt = 0.02f;            ///< last step length, for the damping law
     std::uint64_t stepIndex = 0; ///< steps taken
 

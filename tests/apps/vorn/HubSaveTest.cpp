@@ -108,8 +108,9 @@ TEST(HubSave, AnEditedTemplateCopyKeepsItsEditAcrossALoad) {
     ASSERT_TRUE(again.loaded);
     GameObject* player = again.engine.world().Find("Player");
     for (const auto& c : player->components())
-        if (TypeRegistry::Of(*c) && TypeRegistry::Of(*c)->name == "ThirdPersonController")
+        if (TypeRegistry::Of(*c) && TypeRegistry::Of(*c)->name == "ThirdPersonController") {
             EXPECT_EQ(ReadField(*c, *TypeRegistry::Of(*c)->FindField("Speed")), 4.5);
+        }
 }
 
 TEST(EditorPresentation, GameComponentsDeclareTheirGroupsRangesAndReadOnlyState) {
