@@ -240,20 +240,14 @@ bool ReadMeshFile(const std::filesystem::path& path, MeshFilePart& out, std::str
             return false;
         }
         if (!CheckFile(path, file, error)) return false;
+        Assimp::Importer importer;
         std::string crash;
-        if (!detail::SurvivesImport(
-                [&] {
-                    Assimp::Importer probe;
-                    ConfigureImporter(probe);
-                    probe.ReadFile(file, kImportFlags);
-                },
-                crash)) {
+        const aiScene* scene =
+            detail::GuardedImport(importer, {file}, kImportFlags, ConfigureImporter, crash);
+        if (!crash.empty()) {
             error = Describe(file, crash);
             return false;
         }
-        Assimp::Importer importer;
-        ConfigureImporter(importer);
-        const aiScene* scene = importer.ReadFile(file, kImportFlags);
         return FromScene(scene, importer, file, path.stem().string(), out, error, options);
     } catch (const std::exception& e) {
         error = Describe(file, std::string("cannot be read: ") + e.what());
@@ -273,21 +267,14 @@ bool ReadMeshFileFromMemory(const void* data, std::size_t size, std::string_view
             error = Describe(file, fault);
             return false;
         }
+        Assimp::Importer importer;
         std::string crash;
-        if (!detail::SurvivesImport(
-                [&] {
-                    Assimp::Importer probe;
-                    ConfigureImporter(probe);
-                    probe.ReadFileFromMemory(data, size, kImportFlags, std::string(formatHint).c_str());
-                },
-                crash)) {
+        const aiScene* scene = detail::GuardedImport(importer, {{}, data, size, std::string(formatHint)},
+                                                     kImportFlags, ConfigureImporter, crash);
+        if (!crash.empty()) {
             error = Describe(file, crash);
             return false;
         }
-        Assimp::Importer importer;
-        ConfigureImporter(importer);
-        const aiScene* scene =
-            importer.ReadFileFromMemory(data, size, kImportFlags, std::string(formatHint).c_str());
         return FromScene(scene, importer, file, "memory", out, error, options);
     } catch (const std::exception& e) {
         error = Describe(file, std::string("cannot be read: ") + e.what());
@@ -305,20 +292,14 @@ bool ReadMeshFileParts(const std::filesystem::path& path, std::vector<MeshFilePa
             return false;
         }
         if (!CheckFile(path, file, error)) return false;
+        Assimp::Importer importer;
         std::string crash;
-        if (!detail::SurvivesImport(
-                [&] {
-                    Assimp::Importer probe;
-                    ConfigureImporter(probe);
-                    probe.ReadFile(file, kImportFlags);
-                },
-                crash)) {
+        const aiScene* scene =
+            detail::GuardedImport(importer, {file}, kImportFlags, ConfigureImporter, crash);
+        if (!crash.empty()) {
             error = Describe(file, crash);
             return false;
         }
-        Assimp::Importer importer;
-        ConfigureImporter(importer);
-        const aiScene* scene = importer.ReadFile(file, kImportFlags);
         if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
             const char* why = importer.GetErrorString();
             error = Describe(file, std::string("cannot be read: ") +

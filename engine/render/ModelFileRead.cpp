@@ -455,20 +455,14 @@ bool ReadModelFile(const std::filesystem::path& path, ModelFile& out, std::strin
                 return false;
             }
         }
+        Assimp::Importer importer;
         std::string crash;
-        if (!detail::SurvivesImport(
-                [&] {
-                    Assimp::Importer probe;
-                    ConfigureImporter(probe);
-                    probe.ReadFile(file, kImportFlags);
-                },
-                crash)) {
+        const aiScene* scene =
+            detail::GuardedImport(importer, {file}, kImportFlags, ConfigureImporter, crash);
+        if (!crash.empty()) {
             error = Describe(file, crash);
             return false;
         }
-        Assimp::Importer importer;
-        ConfigureImporter(importer);
-        const aiScene* scene = importer.ReadFile(file, kImportFlags);
         return FromScene(scene, importer, file, path.stem().string(), out, error, options);
     } catch (const std::exception& e) {
         error = Describe(file, std::string("cannot be read: ") + e.what());
@@ -489,21 +483,14 @@ bool ReadModelFileFromMemory(const void* data, std::size_t size, std::string_vie
             error = Describe(file, fault);
             return false;
         }
+        Assimp::Importer importer;
         std::string crash;
-        if (!detail::SurvivesImport(
-                [&] {
-                    Assimp::Importer probe;
-                    ConfigureImporter(probe);
-                    probe.ReadFileFromMemory(data, size, kImportFlags, std::string(formatHint).c_str());
-                },
-                crash)) {
+        const aiScene* scene = detail::GuardedImport(importer, {{}, data, size, std::string(formatHint)},
+                                                     kImportFlags, ConfigureImporter, crash);
+        if (!crash.empty()) {
             error = Describe(file, crash);
             return false;
         }
-        Assimp::Importer importer;
-        ConfigureImporter(importer);
-        const aiScene* scene =
-            importer.ReadFileFromMemory(data, size, kImportFlags, std::string(formatHint).c_str());
         return FromScene(scene, importer, file, "memory", out, error, options);
     } catch (const std::exception& e) {
         error = Describe(file, std::string("cannot be read: ") + e.what());

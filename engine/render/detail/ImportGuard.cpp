@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
 namespace vorn::detail {
 
 namespace {
@@ -52,6 +55,28 @@ bool SurvivesImport(const std::function<void()>& attempt, std::string& fault) {
         const timespec pause{0, 2'000'000};
         ::nanosleep(&pause, nullptr);
     }
+}
+
+namespace {
+const aiScene* Read(Assimp::Importer& importer, const ImportSource& source, unsigned flags) {
+    if (!source.path.empty()) return importer.ReadFile(source.path, flags);
+    return importer.ReadFileFromMemory(source.data, source.size, flags, source.hint.c_str());
+}
+} // namespace
+
+const aiScene* GuardedImport(Assimp::Importer& importer, const ImportSource& source, unsigned flags,
+                             void (*configure)(Assimp::Importer&), std::string& fault) {
+    fault.clear();
+    const bool survived = SurvivesImport(
+        [&] {
+            Assimp::Importer probe;
+            configure(probe);
+            Read(probe, source, flags);
+        },
+        fault);
+    if (!survived) return nullptr;
+    configure(importer);
+    return Read(importer, source, flags);
 }
 
 } // namespace vorn::detail

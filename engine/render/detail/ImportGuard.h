@@ -4,13 +4,33 @@
 // refused with an error instead of taking the game down. Content files are read once and cached, so
 // the extra read is paid once per file.
 
+#include <cstddef>
 #include <functional>
 #include <string>
+
+namespace Assimp {
+class Importer;
+}
+struct aiScene;
 
 namespace vorn::detail {
 
 /// Runs `attempt` in a forked child. True when the child finished (whatever the attempt returned);
 /// false with `fault` ("crashes the importer (signal 11)", "makes the importer run past 8 s").
 bool SurvivesImport(const std::function<void()>& attempt, std::string& fault);
+
+/// Where the importer reads from: a file, or bytes with a format hint.
+struct ImportSource {
+    std::string path{};         ///< a file; empty for bytes
+    const void* data = nullptr; ///< bytes when `path` is empty
+    std::size_t size = 0;
+    std::string hint{}; ///< the bytes' extension ("obj", "glb")
+};
+
+/// The importer's scene for `source` (owned by `importer`, set up by `configure`), read after a
+/// child read of the same survived. Null with `fault` set when the child died or stalled; null with
+/// `fault` empty is the importer's own refusal (importer.GetErrorString()).
+const aiScene* GuardedImport(Assimp::Importer& importer, const ImportSource& source, unsigned flags,
+                             void (*configure)(Assimp::Importer&), std::string& fault);
 
 } // namespace vorn::detail
