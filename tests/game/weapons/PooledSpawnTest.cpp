@@ -53,11 +53,11 @@ std::vector<Sample> Play(const std::string& name, bool reuse, bool& reused, int 
     };
 
     GameObject& earlier = spawn();
+    const Ref<GameObject> stale = &earlier; // taken while alive: `earlier` is not touched once gone
     if (!reuse) earlier.AddComponent<Spoiler>();
     w.Tick(5);
-    if (earlier.IsAlive()) w.world().DestroyImmediate(earlier);
+    if (stale) w.world().DestroyImmediate(*stale);
     w.Seconds(2.5f); // within the pool's idle time
-    const Ref<GameObject> stale = &earlier;
 
     Random::InitState(7);
     const size_t pooled = w.world().pooledCount();
