@@ -2,6 +2,7 @@
 
 #include "engine/platform/Log.h"
 #include "engine/platform/Paths.h"
+#include "engine/render/ModelFile.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/LevelManager.h"
 
@@ -41,6 +42,13 @@ void SetPlayerModel(std::string file) {
 bool ApplyPlayerModel(Engine& engine) {
     const std::string& model = PlayerModel();
     if (model.empty()) return true;
+    std::string why;
+    const auto file = ModelFiles::Load(model, &why);
+    if (!file || !file->humanoidError.empty()) {
+        Log::Error("--player-model: " + (file ? file->humanoidError : why) +
+                   "; the Player keeps its own body");
+        return false;
+    }
     // The mannequin's body with the model swapped (ModelBody checks the name stays under
     // content/models), and the mannequin player standing on it.
     nlohmann::json body, player;
