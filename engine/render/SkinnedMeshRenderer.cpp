@@ -1,6 +1,7 @@
 #include "engine/render/SkinnedMeshRenderer.h"
 
 #include "engine/core/Reflection.h"
+#include "engine/platform/Log.h"
 #include "engine/render/ModelBody.h"
 #include "engine/render/Skinning.h"
 #include "engine/render/detail/SceneRegistry.h"
@@ -36,13 +37,21 @@ const ModelBody* SkinnedMeshRenderer::body() const {
 bool SkinnedMeshRenderer::UpdatePose() {
     const ModelBody* b = body();
     if (!b || !b->file() || b->bones().size() != b->file()->inverseBind.size()) return false;
+    if (bones_.size() != b->bones().size()) bones_.assign(b->bones().begin(), b->bones().end());
     const Transform& root = transform();
     const Quaternion toBody = glm::inverse(root.rotation());
-    const auto& bones = b->bones();
-    pose_.resize(bones.size());
-    for (std::size_t i = 0; i < bones.size(); ++i) {
-        pose_[i].position = root.InverseTransformPoint(bones[i]->position());
-        pose_[i].rotation = toBody * bones[i]->rotation();
+    pose_.resize(bones_.size());
+    for (std::size_t i = 0; i < bones_.size(); ++i) {
+        const Transform* bone = bones_[i].get();
+        if (!bone) {
+            if (!warnedMissingBone_)
+                Log::Error("SkinnedMeshRenderer on '" + gameObject().name + "': a bone object of '" +
+                           b->model + "' was destroyed; the body is no longer drawn");
+            warnedMissingBone_ = true;
+            return false;
+        }
+        pose_[i].position = root.InverseTransformPoint(bone->position());
+        pose_[i].rotation = toBody * bone->rotation();
     }
     ComputeSkinMatrices(pose_, b->file()->inverseBind, skin_);
     bounds_ = {pose_.empty() ? Vector3(0.0f) : pose_[0].position, Vector3(0.0f)};

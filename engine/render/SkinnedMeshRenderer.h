@@ -16,6 +16,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/animation/Skeleton.h"
+#include "engine/core/Ref.h"
 #include "engine/math/Math.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Component.h"
@@ -23,6 +24,7 @@
 namespace vorn {
 
 class ModelBody;
+class Transform;
 
 class SkinnedMeshRenderer : public Behaviour {
 public:
@@ -34,7 +36,8 @@ public:
     float boundsMargin = 0.3f; ///< metres around the bones: the flesh past them
 
     /// Recomputes the skinning matrices and the pose box from the bone objects. False (nothing to draw)
-    /// when the object has no built ModelBody. Allocates only the first time.
+    /// when the object has no built ModelBody or one of its bone objects was destroyed. Allocates only
+    /// the first time.
     bool UpdatePose();
     /// Per skeleton bone, bind pose -> current pose, in the body object's space (after UpdatePose).
     std::span<const glm::mat4> skinMatrices() const { return skin_; }
@@ -54,8 +57,10 @@ public:
 
 private:
     std::uint64_t creationOrder_;
+    std::vector<Ref<Transform>> bones_; ///< the body's bones, checked: a destroyed one stops the drawing
     std::vector<RigidTransform> pose_;
     std::vector<glm::mat4> skin_;
+    bool warnedMissingBone_ = false;
     Bounds bounds_;
     std::vector<std::shared_ptr<const Material>> materials_;
 };

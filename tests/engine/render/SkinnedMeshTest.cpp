@@ -4,6 +4,7 @@
 #include "XvfbServer.h"
 
 #include "engine/animation/Animation.h"
+#include "engine/platform/Log.h"
 #include "engine/render/ModelBody.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture.h"
@@ -62,6 +63,20 @@ TEST(SkinnedMeshRenderer, TheRestPoseSkinsToIdentityAndAMovedLimbMovesItsBoxNotT
     EXPECT_GT(glm::length(raised.center - rest.center) + glm::length(raised.extents - rest.extents), 0.1f)
         << "the box follows the arm";
     EXPECT_NEAR(raised.min().y, rest.min().y, 1e-4f) << "the feet stay";
+}
+
+TEST(SkinnedMeshRenderer, ADestroyedBoneStopsTheDrawingWithOneError) {
+    test::RenderWorld w;
+    GameObject& m = MakeMannequin(w.world(), {0, 0, 0}, false);
+    auto* skinned = m.GetComponent<SkinnedMeshRenderer>();
+    ASSERT_TRUE(skinned->UpdatePose());
+    Transform* hand = m.GetComponent<Animator>()->GetBoneTransform(HumanBodyBones::LeftHand);
+    ASSERT_NE(hand, nullptr);
+    w.world().DestroyImmediate(hand->gameObject());
+    LogCapture log;
+    EXPECT_FALSE(skinned->UpdatePose());
+    EXPECT_FALSE(skinned->UpdatePose());
+    EXPECT_EQ(log.Count("was destroyed", LogLevel::Error), 1) << "said once";
 }
 
 TEST(SkinnedMeshRenderer, HeadlessComputesAndMakesNothing) {
