@@ -1,6 +1,7 @@
 // Module set-up. A module missing from this build (a subset build of the engine) is left out.
 
 #include "apps/vorn/Modules.h"
+#include "apps/vorn/PlayerModel.h"
 
 #include <type_traits>
 
@@ -46,6 +47,7 @@ void AddGameModules(Engine& engine, const RenderModuleSettings& render) {
     AddIfBuilt<UiModule>(engine); // before rendering: its draw list is drawn in the same frame
     AddIfBuilt<AudioModule>(engine);
     engine.AddModule<RenderModule>(engine, render);
+    ApplyPlayerModel(engine);
 }
 
 } // namespace vorn

@@ -6,6 +6,7 @@
 
 #include "apps/vorn/HeadlessRun.h"
 #include "apps/vorn/Monkey.h"
+#include "apps/vorn/PlayerModel.h"
 #include "apps/vorn/WindowRun.h"
 #include "engine/platform/Log.h"
 #include "game/flow/ControlScheme.h"
@@ -66,7 +67,11 @@ int main(int argc, char** argv) {
     bool touch = false, noTouch = false;
     app.add_flag("--touch", touch, "start with the touch controls (the menu switches them too)");
     app.add_flag("--no-touch", noTouch, "start with keyboard and mouse")->excludes("--touch");
+    std::string playerModel;
+    app.add_option("--player-model", playerModel,
+                   "the Player in a rigged model (a file under content/models)");
     CLI11_PARSE(app, argc, argv);
+    vorn::SetPlayerModel(playerModel);
     if (touch || noTouch) vorn::ControlScheme::SetLaunchChoice(touch);
     if (replay->count() > 0 && (!options.inputScript.empty() || frames >= 0)) {
         std::fprintf(

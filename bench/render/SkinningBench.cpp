@@ -8,8 +8,11 @@
 #include "common/AllocationCounter.h"
 #include "engine/animation/Animation.h"
 #include "engine/platform/Paths.h"
+#include "engine/render/ModelBody.h"
 #include "engine/render/ModelFile.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Skinning.h"
+#include "engine/scene/Scene.h"
 
 namespace {
 
@@ -58,6 +61,41 @@ void BM_SkinnedCharacterFrame(benchmark::State& state) {
     state.counters["bones"] = model.skeleton->BoneCount();
 }
 BENCHMARK(BM_SkinnedCharacterFrame)->Unit(benchmark::kMicrosecond);
+
+// What the render module does per skinned body each windowed frame: the bone objects' poses relative
+// to the body, the skinning matrices and the pose box (the GPU then blends the vertices).
+void BM_SkinnedRendererPose(benchmark::State& state) {
+    Engine engine(EngineSettings{true, false});
+    engine.AddModule<AnimationModule>();
+    GameObject* made = nullptr;
+    {
+        World::NoWakeScope asleep(engine.world()); // fields first, as a level file sets them
+        made = &engine.world().CreateGameObject("Mannequin");
+        made->AddComponent<ModelBody>().model = "Mannequin.glb";
+        made->AddComponent<Animator>().controller = "Character";
+    }
+    engine.world().Wake(*made);
+    GameObject& go = *made;
+    auto* skinned = go.GetComponent<SkinnedMeshRenderer>();
+    for (int i = 0; i < 30; ++i) {
+        go.GetComponent<Animator>()->SetFloat("velocity", 1.0f);
+        engine.Tick(1.0f / 60.0f);
+    }
+    if (!skinned || !skinned->UpdatePose()) {
+        state.SkipWithError("no skinned body");
+        return;
+    }
+    const long long before = bench::Allocations();
+    long long frames = 0;
+    for (auto _ : state) {
+        skinned->UpdatePose();
+        benchmark::DoNotOptimize(skinned->skinMatrices().data());
+        ++frames;
+    }
+    state.counters["allocs/frame"] =
+        static_cast<double>(bench::Allocations() - before) / std::max(1LL, frames);
+}
+BENCHMARK(BM_SkinnedRendererPose)->Unit(benchmark::kMicrosecond);
 
 void BM_ImportShippedModel(benchmark::State& state) {
     for (auto _ : state) {

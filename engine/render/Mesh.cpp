@@ -13,12 +13,14 @@ Mesh::Mesh(std::string meshName) : name(std::move(meshName)), id_(detail::NewRes
 
 Mesh::Mesh(const Mesh& o)
     : name(o.name), vertices_(o.vertices_), normals_(o.normals_), uvs_(o.uvs_), colors_(o.colors_),
-      subMeshes_(o.subMeshes_), bounds_(o.bounds_), id_(detail::NewResourceId()) {}
+      joints_(o.joints_), weights_(o.weights_), subMeshes_(o.subMeshes_), bounds_(o.bounds_),
+      id_(detail::NewResourceId()) {}
 
 Mesh::Mesh(Mesh&& o) noexcept
     : name(std::move(o.name)), vertices_(std::move(o.vertices_)), normals_(std::move(o.normals_)),
-      uvs_(std::move(o.uvs_)), colors_(std::move(o.colors_)), subMeshes_(std::move(o.subMeshes_)),
-      bounds_(o.bounds_), id_(o.id_), version_(o.version_) {
+      uvs_(std::move(o.uvs_)), colors_(std::move(o.colors_)), joints_(std::move(o.joints_)),
+      weights_(std::move(o.weights_)), subMeshes_(std::move(o.subMeshes_)), bounds_(o.bounds_), id_(o.id_),
+      version_(o.version_) {
     o.id_ = 0;
 }
 
@@ -29,6 +31,8 @@ Mesh& Mesh::operator=(const Mesh& o) {
     normals_ = o.normals_;
     uvs_ = o.uvs_;
     colors_ = o.colors_;
+    joints_ = o.joints_;
+    weights_ = o.weights_;
     subMeshes_ = o.subMeshes_;
     bounds_ = o.bounds_;
     if (id_ == 0) id_ = detail::NewResourceId();
@@ -44,6 +48,8 @@ Mesh& Mesh::operator=(Mesh&& o) noexcept {
     normals_ = std::move(o.normals_);
     uvs_ = std::move(o.uvs_);
     colors_ = std::move(o.colors_);
+    joints_ = std::move(o.joints_);
+    weights_ = std::move(o.weights_);
     subMeshes_ = std::move(o.subMeshes_);
     bounds_ = o.bounds_;
     if (id_ == 0) id_ = detail::NewResourceId();
@@ -70,6 +76,11 @@ void Mesh::SetUVs(std::vector<glm::vec2> uvs) {
 }
 void Mesh::SetColors(std::vector<glm::vec4> colors) {
     colors_ = std::move(colors);
+    Touch();
+}
+void Mesh::SetSkin(std::vector<glm::u8vec4> joints, std::vector<glm::vec4> weights) {
+    joints_ = std::move(joints);
+    weights_ = std::move(weights);
     Touch();
 }
 
@@ -139,6 +150,8 @@ void Mesh::Clear() {
     normals_.clear();
     uvs_.clear();
     colors_.clear();
+    joints_.clear();
+    weights_.clear();
     subMeshes_.clear();
     bounds_ = {};
     Touch();
@@ -157,6 +170,9 @@ bool Mesh::Validate(std::string* error) const {
         return fail(std::to_string(uvs_.size()) + " UVs for " + std::to_string(n) + " vertices");
     if (!checkCount(colors_.size()))
         return fail(std::to_string(colors_.size()) + " colours for " + std::to_string(n) + " vertices");
+    if (!checkCount(joints_.size()) || weights_.size() != joints_.size())
+        return fail(std::to_string(joints_.size()) + " bone indices and " + std::to_string(weights_.size()) +
+                    " weights for " + std::to_string(n) + " vertices");
     for (std::size_t s = 0; s < subMeshes_.size(); ++s) {
         const auto& indices = subMeshes_[s];
         if (indices.size() % 3 != 0)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/type_precision.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -40,6 +41,12 @@ public:
     const std::vector<glm::vec2>& UVs() const { return uvs_; }
     const std::vector<glm::vec4>& Colors() const { return colors_; }
     int VertexCount() const { return static_cast<int>(vertices_.size()); }
+    /// Skin (optional, one each per vertex or both empty): four bone indices and their weights. A
+    /// mesh with a skin can be drawn skinned (SkinnedMeshRenderer); drawn plain it shows its bind pose.
+    void SetSkin(std::vector<glm::u8vec4> joints, std::vector<glm::vec4> weights);
+    const std::vector<glm::u8vec4>& Joints() const { return joints_; }
+    const std::vector<glm::vec4>& Weights() const { return weights_; }
+    bool HasSkin() const { return !joints_.empty(); }
 
     // --- Sub-meshes: each an index list of triangles, drawn with its own material.
     /// Sets the number of sub-meshes; new ones start empty, extra ones are dropped.
@@ -89,6 +96,8 @@ private:
     std::vector<glm::vec3> normals_;
     std::vector<glm::vec2> uvs_;
     std::vector<glm::vec4> colors_;
+    std::vector<glm::u8vec4> joints_;
+    std::vector<glm::vec4> weights_;
     std::vector<std::vector<std::uint32_t>> subMeshes_;
     Bounds bounds_;
     std::uint64_t id_ = 0;

@@ -3,6 +3,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/core/Reflection.h"
 #include "engine/platform/Log.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/FieldTraits.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
@@ -49,6 +50,7 @@ void ModelBody::Build() {
             return;
         }
     if (Animator* animator = GetComponent<Animator>()) animator->UseBones(bones_, s.humanoid);
+    if (!GetComponent<SkinnedMeshRenderer>()) gameObject().AddComponent<SkinnedMeshRenderer>();
 }
 
 } // namespace vorn

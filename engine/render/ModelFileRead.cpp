@@ -275,6 +275,7 @@ struct Reader {
             part.mesh.SetTriangles(std::move(list), subMesh++);
         }
         part.mesh.RecalculateBounds();
+        part.mesh.SetSkin(indices, weights);
         out.body = std::move(part);
         out.boneIndices = std::move(indices);
         out.boneWeights = std::move(weights);

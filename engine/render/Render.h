@@ -11,4 +11,5 @@
 #include "engine/render/RenderModule.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Sprites.h"

@@ -100,6 +100,7 @@ void RenderModule::Render(Engine& engine) {
     SyncLighting();
     SyncCameras();
     SyncMeshes();
+    SyncSkinned();
     SyncDecals();
     renderer_->Update(engine.time().deltaTime);
     if (impl_->ui) DrawUi(impl_->ui->drawList());

@@ -76,6 +76,7 @@ private:
     void DrawNoCameraNotice();
     void SyncCameras();
     void SyncMeshes();
+    void SyncSkinned();
     std::shared_ptr<const Material> SharedDefault(const std::string& shader, Color color);
     void SyncLighting();
     void SyncDecals();

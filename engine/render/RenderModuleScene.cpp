@@ -2,7 +2,9 @@
 
 #include "engine/render/Effects.h"
 #include "engine/render/MeshComponents.h"
+#include "engine/render/ModelBody.h"
 #include "engine/render/RenderModule.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/detail/RenderModuleImpl.h"
 #include "engine/render/detail/SceneRegistry.h"
 #include "engine/scene/GameObject.h"
@@ -124,6 +126,59 @@ void RenderModule::SyncMeshes() {
             e.poseVersion = pose;
             renderer_->SetInstanceTransform(e.handle, r.transform().localToWorldMatrix());
         }
+    }
+}
+
+void RenderModule::SyncSkinned() {
+    Impl& im = *impl_;
+    // Headless nothing is drawn: no pose is computed, nothing allocated.
+    if (renderer_->IsHeadless()) return;
+    const auto& registry = detail::Registry().skinnedRenderers;
+    if (im.skinnedVersion != registry.version()) {
+        im.skinnedVersion = registry.version();
+        Merge(
+            im.skinned, im.skinnedScratch, registry.items(),
+            [&](Impl::SkinnedEntry& e) {
+                if (renderer_->IsAlive(e.handle)) renderer_->DestroyInstance(e.handle);
+            },
+            [&](SkinnedMeshRenderer* r) {
+                Impl::SkinnedEntry e;
+                e.order = r->creationOrder();
+                e.renderer = r;
+                return e;
+            });
+    }
+    for (Impl::SkinnedEntry& e : im.skinned) {
+        SkinnedMeshRenderer& r = *e.renderer;
+        if (!r.UpdatePose()) {
+            if (renderer_->IsAlive(e.handle)) renderer_->DestroyInstance(e.handle);
+            e.handle = {};
+            e.mesh = nullptr;
+            continue;
+        }
+        const std::shared_ptr<const ModelFile>& file = r.body()->file();
+        if (!renderer_->IsAlive(e.handle) || e.mesh != &file->body.mesh) {
+            if (renderer_->IsAlive(e.handle)) renderer_->DestroyInstance(e.handle);
+            RenderInstanceDesc desc;
+            desc.mesh = std::shared_ptr<const Mesh>(file, &file->body.mesh); // lives as long as the file
+            desc.materials = r.materials();
+            desc.castShadows = e.castShadows = r.shadowCasting;
+            desc.receiveShadows = e.receiveShadows = r.receiveShadows;
+            desc.layer = e.layer = r.gameObject().layer();
+            e.handle = renderer_->CreateInstance(desc);
+            e.mesh = &file->body.mesh;
+        }
+        if (e.castShadows != r.shadowCasting || e.receiveShadows != r.receiveShadows) {
+            e.castShadows = r.shadowCasting;
+            e.receiveShadows = r.receiveShadows;
+            renderer_->SetInstanceShadows(e.handle, e.castShadows, e.receiveShadows);
+        }
+        if (const int layer = r.gameObject().layer(); layer != e.layer) {
+            e.layer = layer;
+            renderer_->SetInstanceLayer(e.handle, layer);
+        }
+        renderer_->SetInstanceTransform(e.handle, r.transform().localToWorldMatrix());
+        renderer_->SetInstanceSkin(e.handle, r.skinMatrices(), r.poseBounds());
     }
 }
 

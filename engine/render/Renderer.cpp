@@ -134,7 +134,7 @@ void Renderer::State::Refresh(InstanceRecord& rec) {
         if (!rec.meshOk)
             Log::Error("Renderer: instance " + HandleText(rec.index) + ": " + error + "; not drawn");
     }
-    rec.worldBounds = detail::TransformBounds(mesh->GetBounds(), rec.desc.world);
+    rec.worldBounds = detail::TransformBounds(rec.LocalBounds(), rec.desc.world);
 }
 
 namespace {
@@ -189,8 +189,17 @@ bool Renderer::IsAlive(InstanceHandle h) const {
 bool Renderer::SetInstanceTransform(InstanceHandle h, const glm::mat4& world) {
     VORN_FIND_INSTANCE(h, "SetInstanceTransform");
     rec->desc.world = world;
-    if (const Mesh* mesh = rec->desc.mesh.get())
-        rec->worldBounds = detail::TransformBounds(mesh->GetBounds(), world);
+    if (rec->desc.mesh) rec->worldBounds = detail::TransformBounds(rec->LocalBounds(), world);
+    return true;
+}
+
+bool Renderer::SetInstanceSkin(InstanceHandle h, std::span<const glm::mat4> matrices,
+                               const Bounds& localBounds) {
+    VORN_FIND_INSTANCE(h, "SetInstanceSkin");
+    rec->desc.skin.assign(matrices.begin(), matrices.end());
+    rec->posedBounds = !matrices.empty();
+    rec->skinBounds = localBounds;
+    if (rec->desc.mesh) rec->worldBounds = detail::TransformBounds(rec->LocalBounds(), rec->desc.world);
     return true;
 }
 

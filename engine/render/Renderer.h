@@ -61,6 +61,9 @@ struct RenderInstanceDesc {
     bool visible = true;
     bool castShadows = true;
     bool receiveShadows = true;
+    /// Skinning matrices (bind pose in the mesh's space -> posed, same space), one per bone the mesh's
+    /// skin names; empty = drawn rigid. Only meshes with a skin are drawn skinned.
+    std::vector<glm::mat4> skin;
 };
 
 /// The one directional light (the sun).
@@ -172,6 +175,9 @@ public:
     bool SetInstanceMesh(InstanceHandle h, std::shared_ptr<const Mesh> mesh);
     bool SetInstanceMaterials(InstanceHandle h, std::vector<std::shared_ptr<const Material>> materials);
     bool SetInstanceShadows(InstanceHandle h, bool cast, bool receive);
+    /// The per-frame path of skinned instances: copies the matrices (no allocation once the count is
+    /// steady) and culls by `localBounds` (the pose's box in the mesh's space) instead of the mesh's.
+    bool SetInstanceSkin(InstanceHandle h, std::span<const glm::mat4> matrices, const Bounds& localBounds);
     /// Null for a stale handle.
     const RenderInstanceDesc* GetInstance(InstanceHandle h) const;
     /// World-space box of the instance's mesh (zero box for a stale handle).

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include <glm/gtx/norm.hpp>
 
@@ -48,8 +49,16 @@ bool TransparentBefore(const DrawItem& a, const DrawItem& b) {
     return OpaqueBefore(a, b);
 }
 
+/// The matrices a draw of the item is skinned with; empty when it is drawn rigid.
+std::span<const glm::mat4> SkinOf(const DrawItem& item) {
+    const RenderInstanceDesc& d = item.instance->desc;
+    return d.mesh->HasSkin() ? std::span<const glm::mat4>(d.skin) : std::span<const glm::mat4>();
+}
+
 bool SameBatch(const detail::DrawBatch& batch, const DrawItem& item, bool useMaterial) {
-    return batch.mesh == item.instance->desc.mesh.get() && batch.subMesh == item.subMesh &&
+    // Each skinned instance has its own bone matrices: one draw each.
+    return batch.skin.empty() && SkinOf(item).empty() && batch.mesh == item.instance->desc.mesh.get() &&
+           batch.subMesh == item.subMesh &&
            (!useMaterial ||
             (batch.material == item.material && batch.receiveShadows == item.instance->desc.receiveShadows));
 }
@@ -66,6 +75,7 @@ void BuildBatches(const std::vector<DrawItem>& items, bool useMaterial,
             b.material = useMaterial ? item.material : nullptr;
             b.receiveShadows = item.instance->desc.receiveShadows;
             b.firstMatrix = static_cast<int>(matrices.size());
+            b.skin = SkinOf(item);
             batches.push_back(b);
         }
         ++batches.back().count;

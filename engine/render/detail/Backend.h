@@ -28,6 +28,7 @@ struct DrawBatch {
     bool receiveShadows = true;
     int firstMatrix = 0; ///< into CameraPass::matrices
     int count = 0;
+    std::span<const glm::mat4> skin; ///< skinning matrices of a skinned draw (count 1); empty = rigid
 };
 
 /// Particles and decals: quads in world space, four vertices each.

@@ -115,8 +115,8 @@ GlBackend::~GlBackend() {
     const GLuint textures[] = {white_, shadowMap_};
     glDeleteTextures(2, textures);
     glDeleteFramebuffers(1, &shadowFbo_);
-    const GLuint buffers[] = {instanceVbo_, quadVbo_, quadIbo_, overlayVbo_};
-    glDeleteBuffers(4, buffers);
+    const GLuint buffers[] = {instanceVbo_, quadVbo_, quadIbo_, overlayVbo_, bonesUbo_};
+    glDeleteBuffers(5, buffers);
     const GLuint vaos[] = {emptyVao_, quadVao_, overlayVao_};
     glDeleteVertexArrays(3, vaos);
 }
@@ -157,6 +157,16 @@ bool GlBackend::Init() {
 
     glGenVertexArrays(1, &emptyVao_);
     glGenBuffers(1, &instanceVbo_);
+    // Bone matrices of skinned draws: identity rows past a draw's bones, so a stray index is harmless.
+    boneRows_.assign(static_cast<std::size_t>(kMaxSkinBones) * 3, glm::vec4(0.0f));
+    for (std::size_t b = 0; b < static_cast<std::size_t>(kMaxSkinBones); ++b)
+        for (int r = 0; r < 3; ++r)
+            boneRows_[b * 3 + static_cast<std::size_t>(r)][r] = 1.0f;
+    glGenBuffers(1, &bonesUbo_);
+    glBindBuffer(GL_UNIFORM_BUFFER, bonesUbo_);
+    glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(boneRows_.size() * sizeof(glm::vec4)),
+                 boneRows_.data(), GL_STREAM_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, bonesUbo_);
 
     // Quads for particles and decals: a fixed index pattern, vertices streamed.
     glGenVertexArrays(1, &quadVao_);
@@ -242,14 +252,18 @@ void GlBackend::RenderShadowMap(const ShadowPass& pass, std::span<const glm::mat
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 4.0f);
-    UseProgram(kProgDepth);
-    const GlProgram& p = programs_[kProgDepth];
-    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(pass.lightViewProj));
-    if (p.lightViewProj >= 0)
-        glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(pass.lightViewProj));
-    if (p.shadowNormalOffset >= 0) glUniform1f(p.shadowNormalOffset, 0.0f);
-    for (const DrawBatch& b : pass.casters)
+    for (const int program : {kProgDepthSkinned, kProgDepth}) {
+        UseProgram(program);
+        const GlProgram& p = programs_[program];
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(pass.lightViewProj));
+        if (p.lightViewProj >= 0)
+            glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(pass.lightViewProj));
+        if (p.shadowNormalOffset >= 0) glUniform1f(p.shadowNormalOffset, 0.0f);
+    }
+    for (const DrawBatch& b : pass.casters) {
+        UseProgram(b.skin.empty() ? kProgDepth : kProgDepthSkinned);
         DrawMeshBatch(b);
+    }
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -289,7 +303,8 @@ void GlBackend::RenderCamera(const CameraPass& pass, const Texture& target) {
         const Material* material = nullptr;
         bool first = true;
         for (const DrawBatch& b : batches) {
-            const int want = b.material ? b.material->ShaderIndex() : kProgError;
+            int want = b.material ? b.material->ShaderIndex() : kProgError;
+            if (!b.skin.empty()) want = SkinnedProgram(want);
             if (want != program) {
                 UseProgram(want);
                 SetLightUniforms(programs_[want], pass);
@@ -303,7 +318,8 @@ void GlBackend::RenderCamera(const CameraPass& pass, const Texture& target) {
                 first = false;
             }
             if (p.shadowParams >= 0) {
-                const bool shadowed = pass.shadows && b.receiveShadows && program == kProgLit;
+                const bool shadowed =
+                    pass.shadows && b.receiveShadows && (program == kProgLit || program == kProgLitSkinned);
                 glUniform3f(p.shadowParams, shadowed ? pass.light.shadowStrength : 0.0f,
                             pass.light.shadowBias, 1.0f / static_cast<float>(shadowSize_));
             }

@@ -14,6 +14,9 @@
 
 namespace vorn::detail {
 
+/// Bones a skinned draw can have: three vec4 rows each fit a 16 KB uniform block.
+constexpr int kMaxSkinBones = 255;
+
 /// Programs; the first ones line up with ShaderId.
 enum ProgramId : int {
     kProgError = 0,
@@ -28,8 +31,31 @@ enum ProgramId : int {
     kProgDepth,
     kProgParticle,
     kProgDecal,
+    kProgErrorSkinned, ///< skinned variants of the mesh programs
+    kProgLitSkinned,
+    kProgUnlitSkinned,
+    kProgTransparentSkinned,
+    kProgDepthSkinned,
     kProgCount
 };
+
+/// The skinned variant of a mesh program (the program itself when it has none).
+inline int SkinnedProgram(int program) {
+    switch (program) {
+    case kProgError:
+        return kProgErrorSkinned;
+    case kProgLit:
+        return kProgLitSkinned;
+    case kProgUnlit:
+        return kProgUnlitSkinned;
+    case kProgTransparent:
+        return kProgTransparentSkinned;
+    case kProgDepth:
+        return kProgDepthSkinned;
+    default:
+        return program;
+    }
+}
 
 struct GlUniform {
     std::string name;
@@ -48,6 +74,7 @@ struct GlProgram {
 
 struct GlMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint skinVbo = 0; ///< bone indices then weights; 0 for a mesh without a skin
     std::uint32_t version = 0;
     struct Range {
         int firstIndex = 0;
@@ -104,6 +131,8 @@ private:
     void FreeMesh(GlMesh& m);
     void FreeTexture(GlTexture& t);
     void UploadMatrices(std::span<const glm::mat4> matrices);
+    /// Uploads a skinned batch's bone matrices into the bone block (rows of mat3x4).
+    void UploadBones(std::span<const glm::mat4> skin);
     void DrawMeshBatch(const DrawBatch& batch);
     void DrawQuads(const QuadBatch& batch);
 
@@ -124,6 +153,8 @@ private:
     int shadowSize_ = 1;
     GLuint emptyVao_ = 0;
     GLuint instanceVbo_ = 0;
+    GLuint bonesUbo_ = 0;
+    std::vector<glm::vec4> boneRows_;  ///< three rows per bone, the whole block
     std::size_t instanceCapacity_ = 0; ///< bytes
     bool matricesUploaded_ = false;    ///< this camera's matrices are already in instanceVbo_
     GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0;

@@ -23,6 +23,7 @@ void GlBackend::FreeMesh(GlMesh& m) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
+    if (m.skinVbo) glDeleteBuffers(1, &m.skinVbo);
     m = {};
 }
 
@@ -80,6 +81,29 @@ GlMesh* GlBackend::GetMesh(const Mesh& mesh) {
         glEnableVertexAttribArray(a);
         glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
         offset += static_cast<std::size_t>(sizes[a]) * sizeof(float);
+    }
+    // The skin: bone indices as integers, then the weights, from a buffer of their own.
+    constexpr GLuint kJoints = 8, kWeights = 9;
+    if (mesh.HasSkin()) {
+        if (!m.skinVbo) glGenBuffers(1, &m.skinVbo);
+        const auto& joints = mesh.Joints();
+        const auto& weights = mesh.Weights();
+        const std::size_t jointBytes = joints.size() * sizeof(glm::u8vec4);
+        const std::size_t weightBytes = weights.size() * sizeof(glm::vec4);
+        glBindBuffer(GL_ARRAY_BUFFER, m.skinVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(jointBytes + weightBytes), nullptr,
+                     GL_STATIC_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(jointBytes), joints.data());
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(jointBytes),
+                        static_cast<GLsizeiptr>(weightBytes), weights.data());
+        glEnableVertexAttribArray(kJoints);
+        glVertexAttribIPointer(kJoints, 4, GL_UNSIGNED_BYTE, sizeof(glm::u8vec4), nullptr);
+        glEnableVertexAttribArray(kWeights);
+        glVertexAttribPointer(kWeights, 4, GL_FLOAT, GL_FALSE, sizeof(glm::vec4),
+                              reinterpret_cast<const void*>(jointBytes));
+    } else {
+        glDisableVertexAttribArray(kJoints);
+        glDisableVertexAttribArray(kWeights);
     }
     // The world matrix, one per instance; its buffer offset is set per batch.
     for (GLuint c = 0; c < 4; ++c) {
@@ -157,8 +181,22 @@ void GlBackend::UploadMatrices(std::span<const glm::mat4> matrices) {
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), matrices.data());
 }
 
+void GlBackend::UploadBones(std::span<const glm::mat4> skin) {
+    const std::size_t n = std::min(skin.size(), static_cast<std::size_t>(kMaxSkinBones));
+    for (std::size_t b = 0; b < n; ++b)
+        for (int r = 0; r < 3; ++r)
+            boneRows_[b * 3 + static_cast<std::size_t>(r)] =
+                glm::vec4(skin[b][0][r], skin[b][1][r], skin[b][2][r], skin[b][3][r]);
+    glBindBuffer(GL_UNIFORM_BUFFER, bonesUbo_);
+    const auto bytes = static_cast<GLsizeiptr>(boneRows_.size() * sizeof(glm::vec4));
+    glBufferData(GL_UNIFORM_BUFFER, bytes, nullptr, GL_STREAM_DRAW); // orphan: earlier draws keep theirs
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(n * 3 * sizeof(glm::vec4)),
+                    boneRows_.data());
+}
+
 void GlBackend::DrawMeshBatch(const DrawBatch& batch) {
     GlMesh* m = GetMesh(*batch.mesh);
+    if (!batch.skin.empty()) UploadBones(batch.skin);
     if (batch.subMesh < 0 || batch.subMesh >= static_cast<int>(m->subMeshes.size())) return;
     const GlMesh::Range range = m->subMeshes[static_cast<std::size_t>(batch.subMesh)];
     if (range.count == 0) return;

@@ -13,13 +13,33 @@ namespace {
 
 constexpr const char* kVersion = "#version 330 core\n";
 
-// Meshes: world matrix per instance in attributes 4..7.
+// Mesh programs: world matrix per instance in attributes 4..7; Model() is the vertex's model-to-world.
+constexpr const char* kRigidVS = R"(
+layout(location = 4) in mat4 aWorld;
+mat4 Model() { return aWorld; }
+)";
+
+// Skinned: up to four bones per vertex (attributes 8, 9), their matrices as mat3x4 rows in a block.
+constexpr const char* kSkinnedVS = R"(
+layout(location = 4) in mat4 aWorld;
+layout(location = 8) in uvec4 aJoints;
+layout(location = 9) in vec4 aWeights;
+layout(std140) uniform Bones { vec4 uBones[765]; };
+mat4 Bone(uint b) {
+    int i = int(min(b, 254u)) * 3;
+    return transpose(mat4(uBones[i], uBones[i + 1], uBones[i + 2], vec4(0.0, 0.0, 0.0, 1.0)));
+}
+mat4 Model() {
+    return aWorld * (Bone(aJoints.x) * aWeights.x + Bone(aJoints.y) * aWeights.y +
+                     Bone(aJoints.z) * aWeights.z + Bone(aJoints.w) * aWeights.w);
+}
+)";
+
 constexpr const char* kMeshVS = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 layout(location = 3) in vec4 aColor;
-layout(location = 4) in mat4 aWorld;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uShadowNormalOffset;
@@ -29,8 +49,9 @@ out vec2 vUV;
 out vec4 vColor;
 out vec4 vShadowPos;
 void main() {
-    vec4 world = aWorld * vec4(aPosition, 1.0);
-    vec3 n = transpose(inverse(mat3(aWorld))) * aNormal;
+    mat4 model = Model();
+    vec4 world = model * vec4(aPosition, 1.0);
+    vec3 n = transpose(inverse(mat3(model))) * aNormal;
     float len = length(n);
     n = len > 1e-8 ? n / len : vec3(0.0, 1.0, 0.0);
     vNormal = n;
@@ -48,9 +69,8 @@ void main() {
 // The shadow map needs positions only.
 constexpr const char* kDepthVS = R"(
 layout(location = 0) in vec3 aPosition;
-layout(location = 4) in mat4 aWorld;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * (aWorld * vec4(aPosition, 1.0)); }
+void main() { gl_Position = uViewProj * (Model() * vec4(aPosition, 1.0)); }
 )";
 
 constexpr const char* kMeshFS = R"(
@@ -246,30 +266,37 @@ void main() { fragColor = texture(_MainTex, vUV) * vColor; }
 struct ProgramSource {
     const char* name;
     const char* defines;
+    const char* prelude; ///< vertex shader only: how mesh vertices reach world space
     const char* vs;
     const char* fs;
     int shaderIndex;
 };
 
 const ProgramSource kSources[kProgCount] = {
-    {"Error", "", kMeshVS, kErrorFS, static_cast<int>(ShaderId::Error)},
-    {"Lit", "#define LIT 1\n", kMeshVS, kMeshFS, static_cast<int>(ShaderId::Lit)},
-    {"Unlit", "", kMeshVS, kMeshFS, static_cast<int>(ShaderId::Unlit)},
-    {"Transparent", "#define LIT 1\n", kMeshVS, kMeshFS, static_cast<int>(ShaderId::Transparent)},
-    {"Sky", "", kSkyVS, kSkyFS, static_cast<int>(ShaderId::Sky)},
-    {"UI", "", kOverlayVS, kOverlayFS, static_cast<int>(ShaderId::UI)},
-    {"Effects/Copy", "", kFullScreenVS, kCopyFS, static_cast<int>(ShaderId::Copy)},
-    {"Effects/GrayTint", "", kFullScreenVS, kGrayTintFS, static_cast<int>(ShaderId::GrayTint)},
-    {"Effects/Invert", "", kFullScreenVS, kInvertFS, static_cast<int>(ShaderId::Invert)},
-    {"Shadow depth", "", kDepthVS, kDepthFS, static_cast<int>(ShaderId::Error)},
-    {"Particle", "", kWorldVS, kParticleFS, static_cast<int>(ShaderId::Error)},
-    {"Decal", "", kWorldVS, kDecalFS, static_cast<int>(ShaderId::Copy)},
+    {"Error", "", kRigidVS, kMeshVS, kErrorFS, static_cast<int>(ShaderId::Error)},
+    {"Lit", "#define LIT 1\n", kRigidVS, kMeshVS, kMeshFS, static_cast<int>(ShaderId::Lit)},
+    {"Unlit", "", kRigidVS, kMeshVS, kMeshFS, static_cast<int>(ShaderId::Unlit)},
+    {"Transparent", "#define LIT 1\n", kRigidVS, kMeshVS, kMeshFS, static_cast<int>(ShaderId::Transparent)},
+    {"Sky", "", "", kSkyVS, kSkyFS, static_cast<int>(ShaderId::Sky)},
+    {"UI", "", "", kOverlayVS, kOverlayFS, static_cast<int>(ShaderId::UI)},
+    {"Effects/Copy", "", "", kFullScreenVS, kCopyFS, static_cast<int>(ShaderId::Copy)},
+    {"Effects/GrayTint", "", "", kFullScreenVS, kGrayTintFS, static_cast<int>(ShaderId::GrayTint)},
+    {"Effects/Invert", "", "", kFullScreenVS, kInvertFS, static_cast<int>(ShaderId::Invert)},
+    {"Shadow depth", "", kRigidVS, kDepthVS, kDepthFS, static_cast<int>(ShaderId::Error)},
+    {"Particle", "", "", kWorldVS, kParticleFS, static_cast<int>(ShaderId::Error)},
+    {"Decal", "", "", kWorldVS, kDecalFS, static_cast<int>(ShaderId::Copy)},
+    {"Error (skinned)", "", kSkinnedVS, kMeshVS, kErrorFS, static_cast<int>(ShaderId::Error)},
+    {"Lit (skinned)", "#define LIT 1\n", kSkinnedVS, kMeshVS, kMeshFS, static_cast<int>(ShaderId::Lit)},
+    {"Unlit (skinned)", "", kSkinnedVS, kMeshVS, kMeshFS, static_cast<int>(ShaderId::Unlit)},
+    {"Transparent (skinned)", "#define LIT 1\n", kSkinnedVS, kMeshVS, kMeshFS,
+     static_cast<int>(ShaderId::Transparent)},
+    {"Shadow depth (skinned)", "", kSkinnedVS, kDepthVS, kDepthFS, static_cast<int>(ShaderId::Error)},
 };
 
-GLuint Compile(GLenum type, const char* defines, const char* body, const char* name) {
+GLuint Compile(GLenum type, const char* defines, const char* prelude, const char* body, const char* name) {
     const GLuint shader = glCreateShader(type);
-    const char* parts[3] = {kVersion, defines, body};
-    glShaderSource(shader, 3, parts, nullptr);
+    const char* parts[4] = {kVersion, defines, prelude, body};
+    glShaderSource(shader, 4, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -289,8 +316,8 @@ GLuint Compile(GLenum type, const char* defines, const char* body, const char* n
 bool GlBackend::BuildPrograms() {
     for (int p = 0; p < kProgCount; ++p) {
         const ProgramSource& src = kSources[p];
-        const GLuint vs = Compile(GL_VERTEX_SHADER, src.defines, src.vs, src.name);
-        const GLuint fs = Compile(GL_FRAGMENT_SHADER, src.defines, src.fs, src.name);
+        const GLuint vs = Compile(GL_VERTEX_SHADER, src.defines, src.prelude, src.vs, src.name);
+        const GLuint fs = Compile(GL_FRAGMENT_SHADER, src.defines, "", src.fs, src.name);
         if (!vs || !fs) return false;
         const GLuint id = glCreateProgram();
         glAttachShader(id, vs);
@@ -320,6 +347,8 @@ bool GlBackend::BuildPrograms() {
         prog.invViewProj = glGetUniformLocation(id, "uInvViewProj");
         prog.screen = glGetUniformLocation(id, "uScreen");
 
+        if (const GLuint bones = glGetUniformBlockIndex(id, "Bones"); bones != GL_INVALID_INDEX)
+            glUniformBlockBinding(id, bones, 0);
         glUseProgram(id);
         if (const GLint shadow = glGetUniformLocation(id, "uShadowMap"); shadow >= 0) glUniform1i(shadow, 0);
         GLint count = 0;

@@ -16,6 +16,7 @@
 namespace vorn {
 
 class Font;
+class SkinnedMeshRenderer;
 class Texture;
 
 struct RenderModule::Impl {
@@ -36,6 +37,15 @@ struct RenderModule::Impl {
         int layer = -1;
         Color color;
         std::string shader;
+        bool castShadows = true;
+        bool receiveShadows = true;
+    };
+    struct SkinnedEntry {
+        std::uint64_t order = 0;
+        SkinnedMeshRenderer* renderer = nullptr;
+        InstanceHandle handle;
+        const Mesh* mesh = nullptr;
+        int layer = -1;
         bool castShadows = true;
         bool receiveShadows = true;
     };
@@ -60,6 +70,8 @@ struct RenderModule::Impl {
     unsigned camerasVersion = ~0u;
     std::vector<MeshEntry> meshes, meshScratch;
     unsigned meshesVersion = ~0u;
+    std::vector<SkinnedEntry> skinned, skinnedScratch;
+    unsigned skinnedVersion = ~0u;
     std::vector<DecalEntry> decals, decalScratch;
     unsigned decalsVersion = ~0u;
     std::vector<std::shared_ptr<const Material>> materialScratch;

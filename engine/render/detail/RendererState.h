@@ -16,6 +16,9 @@ struct InstanceRecord {
     std::uint64_t meshId = 0;      ///< the mesh the checks below were made for
     std::uint32_t meshVersion = 0; ///< 0 = not checked yet
     bool meshOk = false;
+    bool posedBounds = false; ///< `skinBounds` replaces the mesh's box (a skinned pose)
+    Bounds skinBounds;
+    const Bounds& LocalBounds() const { return posedBounds ? skinBounds : desc.mesh->GetBounds(); }
 };
 
 struct CameraRecord {

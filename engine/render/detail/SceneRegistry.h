@@ -11,6 +11,7 @@ class Camera;
 class Decal;
 class Light;
 class MeshRenderer;
+class SkinnedMeshRenderer;
 } // namespace vorn
 
 namespace vorn::detail {
@@ -48,6 +49,7 @@ struct SceneRegistry {
     LiveList<Camera> cameras;
     LiveList<Light> lights;
     LiveList<MeshRenderer> meshRenderers;
+    LiveList<SkinnedMeshRenderer> skinnedRenderers;
     LiveList<Decal> decals;
 };
 

@@ -175,6 +175,14 @@ TEST(MeshFromArrays, ValidateNamesTheFault) {
          [](Mesh& m) {
              m.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 0, NAN}});
          }},
+        {"2 bone indices and 2 weights for 3 vertices",
+         [](Mesh& m) {
+             m.SetSkin(std::vector<glm::u8vec4>(2), std::vector<glm::vec4>(2, {1, 0, 0, 0}));
+         }},
+        {"3 bone indices and 1 weights for 3 vertices",
+         [](Mesh& m) {
+             m.SetSkin(std::vector<glm::u8vec4>(3), std::vector<glm::vec4>(1, {1, 0, 0, 0}));
+         }},
     };
     for (const Case& c : cases) {
         Mesh m("broken");
@@ -190,16 +198,21 @@ TEST(MeshFromArrays, ValidateNamesTheFault) {
 
 TEST(MeshFromArrays, CopiesAreNewMeshesMovesKeepIdentity) {
     Mesh a = Mesh::Box();
+    const auto n = static_cast<std::size_t>(a.VertexCount());
+    a.SetSkin(std::vector<glm::u8vec4>(n, {1, 0, 0, 0}), std::vector<glm::vec4>(n, {1, 0, 0, 0}));
     const auto id = a.Id();
     Mesh b = a;
     EXPECT_NE(b.Id(), id);
     EXPECT_EQ(b.VertexCount(), a.VertexCount());
+    EXPECT_EQ(b.Joints(), a.Joints()) << "the skin is copied";
     Mesh c = std::move(a);
     EXPECT_EQ(c.Id(), id);
+    EXPECT_TRUE(c.HasSkin() && c.Validate());
     EXPECT_EQ(a.Id(), 0u); // moved-from
     c.Clear();
     EXPECT_EQ(c.VertexCount(), 0);
     EXPECT_EQ(c.SubMeshCount(), 0);
+    EXPECT_FALSE(c.HasSkin());
     ExpectVec3Near(c.GetBounds().size(), {0, 0, 0});
     EXPECT_TRUE(c.Triangles(5).empty());
 }
