@@ -125,7 +125,7 @@ std::vector<Tube> Tubes(const std::vector<BoneSpec>& b) {
          j("pelvis") - glm::vec3(0, 0.1f, 0),
          0.15f,
          0.14f,
-         {1.15f, 0.8f},
+         {1.15f, 0.7f}, // shallower than the torso, so the trousers stay under the shirt
          Trousers,
          {"pelvis", "spine_01", "thigh_l", "thigh_r"}},
         {"neck_01",
