@@ -71,20 +71,6 @@ bool HasGeometry(const aiScene& scene, const aiNode* node) {
     return false;
 }
 
-MeshFileMaterial ReadMaterial(const aiScene& scene, unsigned index) {
-    MeshFileMaterial out;
-    if (index >= scene.mNumMaterials) return out;
-    const aiMaterial* m = scene.mMaterials[index];
-    aiString name;
-    if (m->Get(AI_MATKEY_NAME, name) == AI_SUCCESS) out.name = name.C_Str();
-    aiColor4D c;
-    if (m->Get(AI_MATKEY_BASE_COLOR, c) == AI_SUCCESS || m->Get(AI_MATKEY_COLOR_DIFFUSE, c) == AI_SUCCESS) {
-        auto channel = [](float x) { return std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : 1.0f; };
-        out.color = Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
-    }
-    return out;
-}
-
 /// Geometry gathered from nodes, one index list per material index.
 struct Gathered {
     std::vector<glm::vec3> vertices, normals;
@@ -176,7 +162,7 @@ bool BuildPart(const aiScene& scene, const aiNode* node, std::string name, MeshF
     int subMesh = 0;
     for (auto& [material, indices] : g.byMaterial) {
         if (indices.empty()) continue;
-        part.materials.push_back(ReadMaterial(scene, material));
+        part.materials.push_back(detail::ReadImportedMaterial(scene, material));
         part.mesh.SetTriangles(std::move(indices), subMesh++);
     }
     part.mesh.RecalculateBounds();
@@ -228,24 +214,33 @@ bool CheckFile(const std::filesystem::path& path, const std::string& file, std::
     return false;
 }
 
+/// The importer's scene of a file that exists, passes the glTF check and survives the child read;
+/// null with `error` set otherwise (a null scene with `error` empty is the importer's own refusal).
+const aiScene* OpenFile(const std::filesystem::path& path, const std::string& file,
+                        Assimp::Importer& importer, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = Describe(file, "does not exist or is not a file");
+        return nullptr;
+    }
+    if (!CheckFile(path, file, error)) return nullptr;
+    std::string crash;
+    const aiScene* scene = detail::GuardedImport(importer, {file}, kImportFlags, ConfigureImporter, crash);
+    if (!crash.empty()) error = Describe(file, crash);
+    return crash.empty() ? scene : nullptr;
+}
+
 } // namespace
 
 bool ReadMeshFile(const std::filesystem::path& path, MeshFilePart& out, std::string& error,
                   const MeshFileReadOptions& options) {
     const std::string file = path.string();
     try {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
-            error = Describe(file, "does not exist or is not a file");
-            return false;
-        }
-        if (!CheckFile(path, file, error)) return false;
         Assimp::Importer importer;
-        std::string crash;
-        const aiScene* scene =
-            detail::GuardedImport(importer, {file}, kImportFlags, ConfigureImporter, crash);
-        if (!crash.empty()) {
-            error = Describe(file, crash);
+        std::string refused;
+        const aiScene* scene = OpenFile(path, file, importer, refused);
+        if (!refused.empty()) {
+            error = refused;
             return false;
         }
         return FromScene(scene, importer, file, path.stem().string(), out, error, options);
@@ -286,18 +281,11 @@ bool ReadMeshFileParts(const std::filesystem::path& path, std::vector<MeshFilePa
                        std::string& error) {
     const std::string file = path.string();
     try {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
-            error = Describe(file, "does not exist or is not a file");
-            return false;
-        }
-        if (!CheckFile(path, file, error)) return false;
         Assimp::Importer importer;
-        std::string crash;
-        const aiScene* scene =
-            detail::GuardedImport(importer, {file}, kImportFlags, ConfigureImporter, crash);
-        if (!crash.empty()) {
-            error = Describe(file, crash);
+        std::string refused;
+        const aiScene* scene = OpenFile(path, file, importer, refused);
+        if (!refused.empty()) {
+            error = refused;
             return false;
         }
         if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {

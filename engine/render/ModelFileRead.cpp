@@ -74,20 +74,6 @@ RigidTransform RigidOf(const aiMatrix4x4& world) {
     return {Mirror(position), Mirror(rotation)};
 }
 
-MeshFileMaterial ReadMaterial(const aiScene& scene, unsigned index) {
-    MeshFileMaterial out;
-    if (index >= scene.mNumMaterials) return out;
-    const aiMaterial* m = scene.mMaterials[index];
-    aiString name;
-    if (m->Get(AI_MATKEY_NAME, name) == AI_SUCCESS) out.name = name.C_Str();
-    aiColor4D c;
-    if (m->Get(AI_MATKEY_BASE_COLOR, c) == AI_SUCCESS || m->Get(AI_MATKEY_COLOR_DIFFUSE, c) == AI_SUCCESS) {
-        auto channel = [](float x) { return std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : 1.0f; };
-        out.color = Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
-    }
-    return out;
-}
-
 struct Reader {
     Reader(const aiScene& s, std::string f, const ModelReadOptions& o)
         : scene(s), file(std::move(f)), options(o) {}
@@ -271,7 +257,7 @@ struct Reader {
         int subMesh = 0;
         for (auto& [material, list] : byMaterial) {
             if (list.empty()) continue;
-            part.materials.push_back(ReadMaterial(scene, material));
+            part.materials.push_back(detail::ReadImportedMaterial(scene, material));
             part.mesh.SetTriangles(std::move(list), subMesh++);
         }
         part.mesh.RecalculateBounds();

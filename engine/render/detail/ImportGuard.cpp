@@ -1,5 +1,10 @@
 #include "engine/render/detail/ImportGuard.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/MeshFile.h"
+
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -7,6 +12,7 @@
 #include <unistd.h>
 
 #include <assimp/Importer.hpp>
+#include <assimp/material.h>
 #include <assimp/scene.h>
 
 namespace vorn::detail {
@@ -77,6 +83,20 @@ const aiScene* GuardedImport(Assimp::Importer& importer, const ImportSource& sou
     if (!survived) return nullptr;
     configure(importer);
     return Read(importer, source, flags);
+}
+
+MeshFileMaterial ReadImportedMaterial(const aiScene& scene, unsigned index) {
+    MeshFileMaterial out;
+    if (index >= scene.mNumMaterials) return out;
+    const aiMaterial* m = scene.mMaterials[index];
+    aiString name;
+    if (m->Get(AI_MATKEY_NAME, name) == AI_SUCCESS) out.name = name.C_Str();
+    aiColor4D c;
+    if (m->Get(AI_MATKEY_BASE_COLOR, c) == AI_SUCCESS || m->Get(AI_MATKEY_COLOR_DIFFUSE, c) == AI_SUCCESS) {
+        auto channel = [](float x) { return std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : 1.0f; };
+        out.color = Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+    }
+    return out;
 }
 
 } // namespace vorn::detail

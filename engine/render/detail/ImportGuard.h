@@ -13,6 +13,10 @@ class Importer;
 }
 struct aiScene;
 
+namespace vorn {
+struct MeshFileMaterial;
+}
+
 namespace vorn::detail {
 
 /// Runs `attempt` in a forked child. True when the child finished (whatever the attempt returned);
@@ -32,5 +36,9 @@ struct ImportSource {
 /// `fault` empty is the importer's own refusal (importer.GetErrorString()).
 const aiScene* GuardedImport(Assimp::Importer& importer, const ImportSource& source, unsigned flags,
                              void (*configure)(Assimp::Importer&), std::string& fault);
+
+/// The name and base colour (diffuse when there is none; channels clamped to 0..1, non-finite ones
+/// white) of material `index` of an imported scene; white for an index past its materials.
+MeshFileMaterial ReadImportedMaterial(const aiScene& scene, unsigned index);
 
 } // namespace vorn::detail
