@@ -9,8 +9,13 @@
 
 namespace vorn::bench {
 inline std::atomic<long long> g_allocations{0};
+inline std::atomic<long long> g_bytes{0};
 inline long long Allocations() {
     return g_allocations.load(std::memory_order_relaxed);
+}
+/// Bytes asked of operator new since the program started.
+inline long long AllocatedBytes() {
+    return g_bytes.load(std::memory_order_relaxed);
 }
 } // namespace vorn::bench
 
@@ -19,6 +24,7 @@ inline long long Allocations() {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     vorn::bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
+    vorn::bench::g_bytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
