@@ -93,6 +93,7 @@ int RunWindow(const WindowOptions& options) {
     render.window.fullscreen = options.fullscreen;
     render.window.vsync = options.vsync;
     render.window.targetFrameRate = options.targetFrameRate;
+    render.window.gles = options.gles;
     AddGameModules(engine, render);
     engine.AddModule<SettingsSaver>();
     RenderModule& module = *engine.GetModule<RenderModule>();
