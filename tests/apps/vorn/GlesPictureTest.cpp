@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,11 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Runs the game binary with `args`; its exit status, or -1.
-int RunGame(const std::vector<std::string>& args) {
+/// Runs the game binary with `args`, its log going to `log`; its exit status, or -1.
+int RunGame(const std::vector<std::string>& args, const fs::path& log) {
     const pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) dup2(fd, STDERR_FILENO);
         putenv(const_cast<char*>("ALSOFT_DRIVERS=null"));   // no sound card on test machines
         putenv(const_cast<char*>("VORN_AD_RANDOM_SEED=2")); // no interstitial over the picture
         std::vector<char*> argv{const_cast<char*>(VORN_GAME_BINARY)};
@@ -83,9 +88,12 @@ TEST(GlesPicture, TheHubAndTheRangeLookTheSameOnBothContexts) {
         std::vector<std::string> input; ///< extra arguments: the scripted input
         int frames;
     };
-    // The spawn with the camera as the level sets it; then the Hub's tour up to the shooting range,
-    // looking down at its table (the tour's look starts at 9 s).
-    const Case cases[] = {{"hub", {}, 30}, {"range", {"--input", tour}, 560}};
+    // The spawn with the camera as the level sets it; the same with the skinned body (the skinned
+    // programs); then the Hub's tour up to the shooting range, looking down at its table (the tour's
+    // look starts at 9 s).
+    const Case cases[] = {{"hub", {}, 30},
+                          {"hub-skinned", {"--player-model", "Mannequin.glb"}, 30},
+                          {"range", {"--input", tour}, 560}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<Texture> shots[2];
@@ -97,7 +105,13 @@ TEST(GlesPicture, TheHubAndTheRangeLookTheSameOnBothContexts) {
                 "360",      "--no-vsync", "--screenshot", shot.string()};
             args.insert(args.end(), c.input.begin(), c.input.end());
             if (es) args.push_back("--gles");
-            ASSERT_EQ(RunGame(args), 0) << (es ? "ES 3.0" : "GL 3.3");
+            const fs::path log = dir / "log.txt";
+            ASSERT_EQ(RunGame(args, log), 0) << (es ? "ES 3.0" : "GL 3.3");
+            std::ifstream in(log);
+            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            // The context the run really had, as the window logs it.
+            EXPECT_EQ(text.find("Window: OpenGL ES 3.") != std::string::npos, es == 1) << text;
+            EXPECT_EQ(text.find("[error]"), std::string::npos) << text;
             shots[es] = Texture::LoadPng(shot.string());
             ASSERT_NE(shots[es], nullptr);
         }
