@@ -9,6 +9,8 @@ VORN_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
 )
+# Only for the browser test (scripts/web-browser-test.sh): the browser and node for puppeteer-core.
+VORN_BROWSER_PACKAGES=(chromium nodejs)
 
 vorn_install_packages() {
     local missing=()
