@@ -151,12 +151,19 @@ glm::ivec2 Window::NativeDisplaySize() const {
 }
 
 bool Window::SetVSync(bool on) {
+#ifdef __EMSCRIPTEN__
+    // The browser calls the frame once per display refresh: always in step, and never to be slept in.
+    (void)on;
+    vsync_ = true;
+    return true;
+#else
     const bool ok = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
     vsync_ = on && ok;
     // A driver without swap control (Xvfb) does not wait for vsync either, so only a refused "on" matters.
     if (!ok && on) Log::Warning(std::string("Window: cannot switch vsync on: ") + SDL_GetError());
     if (!ok && !on) Log::Debug(std::string("Window: the driver has no swap control: ") + SDL_GetError());
     return ok;
+#endif
 }
 
 bool Window::SetFullscreen(bool on) {
