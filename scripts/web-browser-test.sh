@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The web build played in headless Chromium (Debian's package, WebGL 2 on SwiftShader), driven by
 # puppeteer-core from tests/browser: keys, mouse and touch checked on screenshots, the frame time
-# reported, and the browser's picture of the Hub compared with the native game's.
+# reported, and the browser's pictures of the Hub and the range compared with the native game's.
 #   scripts/web-browser-test.sh SITE_DIR [OUT_DIR]
 # SITE_DIR is the built page's folder; OUT_DIR (default build-web/browser-test) gets the screenshots.
 source "$(dirname "$0")/common.sh"
@@ -16,14 +16,6 @@ cd "$VORN_ROOT/tests/browser"
 npm ci --no-audit --no-fund --loglevel=error
 mkdir -p "$out"
 native=()
-if [ -x "$VORN_ROOT/build-test/bin/vorn" ]; then
-    # The native picture of the same scripted run the browser plays (see BrowserTest.mjs).
-    args=(--window --level Hub --frames 30 --dt 0.0166667 --width 1280 --height 720 --no-vsync)
-    if VORN_AD_RANDOM_SEED=2 ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x720x24" \
-        "$VORN_ROOT/build-test/bin/vorn" "${args[@]}" --screenshot "$out/native-hub.png" >"$out/native.log" 2>&1; then
-        native=(--native-hub "$out/native-hub.png")
-    else
-        echo "the native screenshot could not be made (see $out/native.log); comparing without it"
-    fi
-fi
+# The native game draws the same scripted runs for the picture comparison, when it is built.
+[ -x "$VORN_ROOT/build-test/bin/vorn" ] && native=(--native-game "$VORN_ROOT/build-test/bin/vorn")
 node BrowserTest.mjs --site "$site" --out "$out" "${native[@]}"
