@@ -14,9 +14,10 @@ vorn_install_packages_for_headers
 
 deps="$("$VORN_ROOT/scripts/web-deps.sh" | tail -n 1)"
 build="$VORN_ROOT/build-web"
+mkdir -p "$build"
 emcmake cmake -S "$VORN_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_WEB_DEPS="$deps" \
-    -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF >"$build-configure.log" 2>&1 ||
-    { tail -n 40 "$build-configure.log"; exit 1; }
+    -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF >"$build/configure.log" 2>&1 ||
+    { tail -n 40 "$build/configure.log"; exit 1; }
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(vorn vorn-node)
 cmake --build "$build" --parallel "${VORN_WEB_JOBS:-6}" --target "${targets[@]}"
