@@ -86,7 +86,7 @@ SDL_Event FocusLost() {
 
 bool DisplayAvailable() {
 #ifdef __EMSCRIPTEN__
-    if (EM_ASM_INT({ return typeof document != = 'undefined'; })) return true; // a page has its canvas
+    if (EM_ASM_INT({ return typeof document != 'undefined'; })) return true; // a page has its canvas
 #endif
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

@@ -73,14 +73,16 @@ int RandomSource::Range(int min, int max) {
 
 glm::vec3 RandomSource::insideUnitSphere() {
     for (;;) {
-        const glm::vec3 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+        // Braces draw x, y, z in this order; a constructor's arguments are drawn in the compiler's.
+        const glm::vec3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
         if (p.x * p.x + p.y * p.y + p.z * p.z <= 1.0f) return p;
     }
 }
 
 glm::vec3 RandomSource::onUnitSphere() {
     for (;;) {
-        const glm::vec3 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+        // Braces draw x, y, z in this order; a constructor's arguments are drawn in the compiler's.
+        const glm::vec3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
         const float lengthSq = p.x * p.x + p.y * p.y + p.z * p.z;
         if (lengthSq > kMinDirectionLengthSq && lengthSq <= 1.0f) return p / std::sqrt(lengthSq);
     }
@@ -88,7 +90,7 @@ glm::vec3 RandomSource::onUnitSphere() {
 
 glm::vec2 RandomSource::insideUnitCircle() {
     for (;;) {
-        const glm::vec2 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+        const glm::vec2 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)}; // x, then y
         if (p.x * p.x + p.y * p.y <= 1.0f) return p;
     }
 }
