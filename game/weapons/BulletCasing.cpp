@@ -16,10 +16,11 @@ void BulletCasing::Start() {
         return;
     }
     const float s = Scatter;
-    // One draw per statement: the order of a call's arguments is the compiler's choice.
-    const float jx = 1 + Random::Range(-s, s);
-    const float jy = 1 + Random::Range(-s, s);
+    // One draw per statement, z first as the desktop build has always drawn them: the order of a
+    // call's arguments is the compiler's choice, and every build must throw the same casing.
     const float jz = 1 + Random::Range(-s, s);
+    const float jy = 1 + Random::Range(-s, s);
+    const float jx = 1 + Random::Range(-s, s);
     const Vector3 jitter(jx, jy, jz);
     const Transform& t = transform();
     body->SetVelocity(t.rotation() * (EjectVelocity * jitter));
