@@ -8,6 +8,11 @@ if(NOT VORN_WEB_DEPS OR NOT EXISTS "${VORN_WEB_DEPS}/.complete")
     message(FATAL_ERROR "VORN_WEB_DEPS must name the folder scripts/web-deps.sh prints")
 endif()
 
+if(VORN_BUILD_TESTS OR VORN_BUILD_BENCH)
+    # The tests and benchmarks run natively; the web build is checked by scripts/web-test.sh.
+    message(FATAL_ERROR "the web build takes -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF")
+endif()
+
 set(vorn_host_include ${CMAKE_BINARY_DIR}/host-include)
 file(MAKE_DIRECTORY ${vorn_host_include})
 foreach(dir glm nlohmann CLI stb AL)

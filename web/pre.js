@@ -3,6 +3,7 @@
 //   written back a moment after the game changes it, and when the page is hidden or closed. The
 //   game writes a file whole and renames it over the old one, and a write-back stores all changed
 //   files in one transaction, so a failed save leaves the stored settings as they were.
+// - The control scheme: the page's guess (a finger or a mouse) unless the player chose one.
 // - Audio starts on the first key, click or touch, as browsers require.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
@@ -15,6 +16,14 @@ Module['preRun'].push(function () {
     FS.syncfs(true, function (error) {
         if (error) console.warn('Settings could not be read from browser storage: ' + error);
         saving = false;
+        // The page's guess of the control scheme, unless the player has chosen one in the menu.
+        if (Module['detectedTouch'] !== undefined) {
+            var chosen = false;
+            try {
+                chosen = 'TouchScheme' in JSON.parse(FS.readFile(dir + '/settings.json', {encoding: 'utf8'}));
+            } catch (e) {}
+            if (!chosen) Module['arguments'].push(Module['detectedTouch'] ? '--touch' : '--no-touch');
+        }
         removeRunDependency('settings');
     });
     function save() {

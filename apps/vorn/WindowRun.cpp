@@ -75,6 +75,14 @@ private:
     char text_[48] = {};
 };
 
+#ifdef __EMSCRIPTEN__
+// A page cannot close itself, and Escape is the browser's key for leaving the pointer lock and full
+// screen: the game's quit (Escape) is ignored there; the player closes the tab.
+constexpr bool kPageCanQuit = false;
+#else
+constexpr bool kPageCanQuit = true;
+#endif
+
 SDL_Event FocusLost() {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -193,7 +201,7 @@ public:
             engine_.Tick(tools_.FrameDt(dt_ * inspector.timeScale));
             tools_.AfterFrame(engine_, frame_ + 1);
         }
-        if (engine_.quitRequested() ||
+        if ((kPageCanQuit && engine_.quitRequested()) ||
             ((scripted_ || tools_.replaying()) && engine_.input().quitRequested())) {
             ++frame_;
             return false;
