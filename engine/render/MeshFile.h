@@ -28,10 +28,15 @@
 
 namespace vorn {
 
+class Texture;
+
 /// What a file says about the material of one sub-mesh.
 struct MeshFileMaterial {
     std::string name;
     Color color = ColorWhite(); ///< base (diffuse) colour; white when the file gives none
+    /// Base colour map (PNG, embedded or a plain file beside the model), multiplied by `color`; null
+    /// when the file gives none.
+    std::shared_ptr<const Texture> texture;
 };
 
 /// One named mesh of a file, with the material of each of its sub-meshes.

@@ -139,7 +139,7 @@ void GatherNode(const aiScene& scene, const aiNode* node, const aiMatrix4x4& par
 
 /// One part from `node` (and its children); false with `fault` when it holds no triangles.
 bool BuildPart(const aiScene& scene, const aiNode* node, std::string name, MeshFilePart& out,
-               std::string& fault, std::size_t maxVertices) {
+               std::string& fault, std::size_t maxVertices, const std::filesystem::path& folder) {
     Gathered g;
     GatherNode(scene, node, node->mParent ? WorldTransform(node->mParent) : aiMatrix4x4(), g, maxVertices);
     if (!g.fault.empty()) {
@@ -162,7 +162,9 @@ bool BuildPart(const aiScene& scene, const aiNode* node, std::string name, MeshF
     int subMesh = 0;
     for (auto& [material, indices] : g.byMaterial) {
         if (indices.empty()) continue;
-        part.materials.push_back(detail::ReadImportedMaterial(scene, material));
+        MeshFileMaterial read;
+        if (!detail::ReadImportedMaterial(scene, material, folder, read, fault)) return false;
+        part.materials.push_back(std::move(read));
         part.mesh.SetTriangles(std::move(indices), subMesh++);
     }
     part.mesh.RecalculateBounds();
@@ -177,7 +179,7 @@ std::string Describe(const std::string& file, const std::string& fault) {
 /// Shared by the path and memory readers once the importer has a scene (or not).
 bool FromScene(const aiScene* scene, const Assimp::Importer& importer, const std::string& file,
                const std::string& stem, MeshFilePart& out, std::string& error,
-               const MeshFileReadOptions& options) {
+               const MeshFileReadOptions& options, const std::filesystem::path& folder) {
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
         const char* why = importer.GetErrorString();
         error = Describe(file,
@@ -195,7 +197,7 @@ bool FromScene(const aiScene* scene, const Assimp::Importer& importer, const std
         name = options.part;
     }
     std::string fault;
-    if (!BuildPart(*scene, node, std::move(name), out, fault, options.maxVertices)) {
+    if (!BuildPart(*scene, node, std::move(name), out, fault, options.maxVertices, folder)) {
         error = Describe(file, options.part.empty() ? fault : "part '" + options.part + "' " + fault);
         return false;
     }
@@ -243,7 +245,8 @@ bool ReadMeshFile(const std::filesystem::path& path, MeshFilePart& out, std::str
             error = refused;
             return false;
         }
-        return FromScene(scene, importer, file, path.stem().string(), out, error, options);
+        return FromScene(scene, importer, file, path.stem().string(), out, error, options,
+                         path.parent_path());
     } catch (const std::exception& e) {
         error = Describe(file, std::string("cannot be read: ") + e.what());
         return false;
@@ -270,7 +273,7 @@ bool ReadMeshFileFromMemory(const void* data, std::size_t size, std::string_view
             error = Describe(file, crash);
             return false;
         }
-        return FromScene(scene, importer, file, "memory", out, error, options);
+        return FromScene(scene, importer, file, "memory", out, error, options, {});
     } catch (const std::exception& e) {
         error = Describe(file, std::string("cannot be read: ") + e.what());
         return false;
@@ -301,7 +304,7 @@ bool ReadMeshFileParts(const std::filesystem::path& path, std::vector<MeshFilePa
             if (!HasGeometry(*scene, child)) continue;
             MeshFilePart part;
             std::string fault;
-            if (!BuildPart(*scene, child, child->mName.C_Str(), part, fault, 16u << 20)) {
+            if (!BuildPart(*scene, child, child->mName.C_Str(), part, fault, 16u << 20, path.parent_path())) {
                 error = Describe(file, "part '" + std::string(child->mName.C_Str()) + "' " + fault);
                 return false;
             }
@@ -311,7 +314,7 @@ bool ReadMeshFileParts(const std::filesystem::path& path, std::vector<MeshFilePa
             // Geometry on the root itself (OBJ and the like): the whole file is one part.
             MeshFilePart whole;
             std::string fault;
-            if (!BuildPart(*scene, root, path.stem().string(), whole, fault, 16u << 20)) {
+            if (!BuildPart(*scene, root, path.stem().string(), whole, fault, 16u << 20, path.parent_path())) {
                 error = Describe(file, fault);
                 return false;
             }

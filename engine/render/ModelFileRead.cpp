@@ -75,12 +75,13 @@ RigidTransform RigidOf(const aiMatrix4x4& world) {
 }
 
 struct Reader {
-    Reader(const aiScene& s, std::string f, const ModelReadOptions& o)
-        : scene(s), file(std::move(f)), options(o) {}
+    Reader(const aiScene& s, std::string f, const ModelReadOptions& o, std::filesystem::path dir)
+        : scene(s), file(std::move(f)), options(o), folder(std::move(dir)) {}
 
     const aiScene& scene;
     const std::string file;
     const ModelReadOptions& options;
+    const std::filesystem::path folder; // where texture files may sit; empty for bytes in memory
     std::string fault;
     bool faultIsWhole = false; // `fault` is a whole message that names the file itself
 
@@ -257,7 +258,10 @@ struct Reader {
         int subMesh = 0;
         for (auto& [material, list] : byMaterial) {
             if (list.empty()) continue;
-            part.materials.push_back(detail::ReadImportedMaterial(scene, material));
+            MeshFileMaterial read;
+            std::string why;
+            if (!detail::ReadImportedMaterial(scene, material, folder, read, why)) return Fail(why);
+            part.materials.push_back(std::move(read));
             part.mesh.SetTriangles(std::move(list), subMesh++);
         }
         part.mesh.RecalculateBounds();
@@ -398,7 +402,8 @@ std::string Describe(const std::string& file, const std::string& fault) {
 }
 
 bool FromScene(const aiScene* scene, const Assimp::Importer& importer, const std::string& file,
-               const std::string& stem, ModelFile& out, std::string& error, const ModelReadOptions& options) {
+               const std::string& stem, ModelFile& out, std::string& error, const ModelReadOptions& options,
+               const std::filesystem::path& folder) {
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
         const char* why = importer.GetErrorString();
         error = Describe(file,
@@ -407,7 +412,7 @@ bool FromScene(const aiScene* scene, const Assimp::Importer& importer, const std
     }
     ModelFile model;
     model.name = stem;
-    Reader reader{*scene, file, options};
+    Reader reader{*scene, file, options, folder};
     if (!reader.Read(model)) {
         error = reader.faultIsWhole ? reader.fault : Describe(file, reader.fault);
         return false;
@@ -450,7 +455,8 @@ bool ReadModelFile(const std::filesystem::path& path, ModelFile& out, std::strin
             error = Describe(file, crash);
             return false;
         }
-        return FromScene(scene, importer, file, path.stem().string(), out, error, options);
+        return FromScene(scene, importer, file, path.stem().string(), out, error, options,
+                         path.parent_path());
     } catch (const std::exception& e) {
         error = Describe(file, std::string("cannot be read: ") + e.what());
         return false;
@@ -478,7 +484,7 @@ bool ReadModelFileFromMemory(const void* data, std::size_t size, std::string_vie
             error = Describe(file, crash);
             return false;
         }
-        return FromScene(scene, importer, file, "memory", out, error, options);
+        return FromScene(scene, importer, file, "memory", out, error, options, {});
     } catch (const std::exception& e) {
         error = Describe(file, std::string("cannot be read: ") + e.what());
         return false;
