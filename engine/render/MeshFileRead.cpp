@@ -140,8 +140,13 @@ void GatherNode(const aiScene& scene, const aiNode* node, const aiMatrix4x4& par
 /// One part from `node` (and its children); false with `fault` when it holds no triangles.
 bool BuildPart(const aiScene& scene, const aiNode* node, std::string name, MeshFilePart& out,
                std::string& fault, std::size_t maxVertices, const std::filesystem::path& folder) {
+    float metres = 1.0f;
+    if (!detail::ImportedUnitScale(scene, metres, fault)) return false;
+    aiMatrix4x4 unit;
+    aiMatrix4x4::Scaling(aiVector3D(metres), unit);
     Gathered g;
-    GatherNode(scene, node, node->mParent ? WorldTransform(node->mParent) : aiMatrix4x4(), g, maxVertices);
+    GatherNode(scene, node, unit * (node->mParent ? WorldTransform(node->mParent) : aiMatrix4x4()), g,
+               maxVertices);
     if (!g.fault.empty()) {
         fault = g.fault;
         return false;

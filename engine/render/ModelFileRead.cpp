@@ -89,6 +89,7 @@ struct Reader {
     std::unordered_map<std::string, int> index; // node name -> bone
     std::vector<aiMatrix4x4> restWorld;         // file space
     aiMatrix4x4 rootWorld;                      // the scene root's own transform (not a bone)
+    aiMatrix4x4 unit;                           // the file's unit to metres, above the root
 
     bool Fail(std::string why) {
         if (fault.empty()) fault = std::move(why);
@@ -135,7 +136,11 @@ struct Reader {
         if (bones.empty()) return Fail("has no skeleton (no mesh is skinned)");
         std::unordered_map<const aiNode*, bool> keep;
         const aiNode* root = scene.mRootNode;
-        rootWorld = root->mTransformation;
+        float metres = 1.0f;
+        std::string why;
+        if (!detail::ImportedUnitScale(scene, metres, why)) return Fail(why);
+        aiMatrix4x4::Scaling(aiVector3D(metres), unit);
+        rootWorld = unit * root->mTransformation;
         for (unsigned i = 0; i < root->mNumChildren && fault.empty(); ++i)
             MarkSkeleton(root->mChildren[i], bones, 1, keep, false);
         if (!fault.empty()) return false;
@@ -376,7 +381,7 @@ struct Reader {
         aiMatrix4x4 m;
         for (const aiNode* n = nodes[bone]->mParent; n; n = n->mParent)
             m = n->mTransformation * m;
-        return m;
+        return unit * m;
     }
 
     bool Read(ModelFile& out) {

@@ -166,6 +166,24 @@ std::shared_ptr<const Texture> FileMap(const std::string& name, const std::files
 
 } // namespace
 
+bool ImportedUnitScale(const aiScene& scene, float& metresPerUnit, std::string& fault) {
+    metresPerUnit = 1.0f;
+    if (!scene.mMetaData) return true;
+    double centimetres = 0.0;
+    float asFloat = 0.0f;
+    if (scene.mMetaData->Get("UnitScaleFactor", asFloat))
+        centimetres = asFloat;
+    else if (!scene.mMetaData->Get("UnitScaleFactor", centimetres))
+        return true;
+    if (!std::isfinite(centimetres) || centimetres <= 1e-6 || centimetres > 1e6) {
+        fault =
+            "has a unit scale (" + std::to_string(centimetres) + " cm) that is no sensible positive number";
+        return false;
+    }
+    metresPerUnit = static_cast<float>(centimetres * 0.01);
+    return true;
+}
+
 bool ReadImportedMaterial(const aiScene& scene, unsigned index, const std::filesystem::path& folder,
                           MeshFileMaterial& out, std::string& fault) {
     out = {};
