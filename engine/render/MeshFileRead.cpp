@@ -30,9 +30,9 @@ void ConfigureImporter(Assimp::Importer& importer) {
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
 }
 
-/// Our axes from the file's: mirror z.
+/// Our axes from the file's: mirror x, as for models (an asset's front, +Z, stays our forward).
 glm::vec3 ToOurs(const aiVector3D& v) {
-    return {v.x, v.y, -v.z};
+    return {-v.x, v.y, v.z};
 }
 
 bool Finite(const glm::vec3& v) {
@@ -126,7 +126,7 @@ void GatherNode(const aiScene& scene, const aiNode* node, const aiMatrix4x4& par
                 g.fault = "has a face index out of range (mesh '" + std::string(mesh->mName.C_Str()) + "')";
                 return;
             }
-            // Mirroring z turns every face inside out; a mirrored node transform turns it back.
+            // Mirroring x turns every face inside out; a mirrored node transform turns it back.
             if (mirrored)
                 indices.insert(indices.end(), {base + a, base + b, base + c});
             else
