@@ -93,10 +93,15 @@ std::vector<BoneSpec> Bones() {
                        {"ring", -0.008f, 0.09f},
                        {"pinky", -0.022f, 0.08f}};
         for (const auto& f : fingers) {
-            const glm::vec3 base = hand + glm::vec3(x * f.reach, f.name[0] == 't' ? -0.02f : 0.0f, f.forward);
+            const bool thumb = f.name[0] == 't';
+            const glm::vec3 base = hand + glm::vec3(x * f.reach, thumb ? -0.02f : 0.0f, f.forward);
+            // A relaxed hand: the fingers bend towards the palm (down, in the T), so a hand on a grip
+            // closes round it instead of pointing past it; the animation leaves fingers at rest.
+            const float curl = glm::radians(thumb ? 20.0f : 55.0f);
             b.push_back({std::string(f.name) + "_01" + s, "hand" + s, base});
             b.push_back({std::string(f.name) + "_02" + s, std::string(f.name) + "_01" + s,
-                         base + glm::vec3(x * 0.035f, 0, f.name[0] == 't' ? 0.012f : 0.0f)});
+                         base + glm::vec3(x * 0.035f * std::cos(curl), -0.035f * std::sin(curl),
+                                          thumb ? 0.012f : 0.0f)});
         }
         b.push_back({"thigh" + s, "pelvis", at(side == 0 ? H::LeftUpperLeg : H::RightUpperLeg)});
         b.push_back({"calf" + s, "thigh" + s, at(side == 0 ? H::LeftLowerLeg : H::RightLowerLeg)});
