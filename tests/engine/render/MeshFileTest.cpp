@@ -71,8 +71,8 @@ TEST(MeshFile, GlbRoundTripKeepsPartsWindingUVsAndMaterials) {
         cyl.mesh.SetTriangles(rest, 0);
         cyl.mesh.SetTriangles(first, 1);
     }
-    const std::vector<MeshFileMaterial> materials{{"Stone", {0.5f, 0.4f, 0.3f, 1}},
-                                                  {"Moss", {0.1f, 0.6f, 0.2f, 1}}};
+    const std::vector<MeshFileMaterial> materials{{"Stone", {0.5f, 0.4f, 0.3f, 1}, nullptr},
+                                                  {"Moss", {0.1f, 0.6f, 0.2f, 1}, nullptr}};
     std::string error;
     ASSERT_TRUE(WriteMeshFileGlb(content.Mesh("Two.glb"), {box, cyl}, materials, error)) << error;
     EXPECT_FALSE(fs::exists(content.Mesh("Two.glb.tmp" + std::to_string(::getpid()))));

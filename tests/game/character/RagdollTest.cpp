@@ -216,9 +216,10 @@ TEST_P(AnyBody, TheRigComesFromTheBodysBonesFallsLiesAndGetsUp) {
     for (int i = 0; i < 900 && r.State == RagdollState::Ragdolled; ++i) {
         s.w.Tick();
         lowest = std::min(lowest, r.Head->position().y);
-        if (r.HipsRigidbody->speed() < 0.01f) // at rest: every part on the ground, none in it
+        if (r.HipsRigidbody->speed() < 0.01f) { // at rest: every part on the ground, none in it
             for (const auto& rb : r.RagdollBones)
                 ASSERT_GT(rb->transform().position().y, -0.02f) << rb->gameObject().name << " at frame " << i;
+        }
     }
     EXPECT_LT(lowest, 0.45f) << "the head came down to the ground";
     ASSERT_NE(r.State, RagdollState::Ragdolled) << "it never came to rest to get up";
