@@ -1,6 +1,8 @@
 // The three-bone fixture written by the importer library's exporter as Collada and FBX in
-// centimetres reads back as from glTF: the same bones in metres, the same facing and skin.
+// centimetres reads back as from glTF: the same bones in metres, the same facing and skin, and the
+// same strip when read as a static mesh.
 
+#include "engine/render/MeshFile.h"
 #include "engine/render/ModelFile.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +146,12 @@ TEST(ModelFormats, CentimetreColladaAndFbxGiveTheGltfSkeletonInMetresFacingTheSa
         ASSERT_FALSE(tri.empty());
         for (size_t t = 0; t < tri.size(); t += 3)
             EXPECT_GT(glm::cross(p[tri[t + 1]] - p[tri[t]], p[tri[t + 2]] - p[tri[t]]).z, 0.0f) << t / 3;
+        // Read as a static mesh the file gives the same strip in metres.
+        MeshFilePart asMesh, gltfMesh;
+        ASSERT_TRUE(ReadMeshFile(file, asMesh, error)) << error;
+        ASSERT_TRUE(ReadMeshFile(Fixture(), gltfMesh, error)) << error;
+        EXPECT_LT(glm::length(asMesh.mesh.GetBounds().size() - gltfMesh.mesh.GetBounds().size()), 1e-4f);
+        EXPECT_LT(glm::length(asMesh.mesh.GetBounds().center - gltfMesh.mesh.GetBounds().center), 1e-4f);
         // At rest the skin leaves the strip where it is: bind matrices in metres too.
         for (size_t v = 0; v < p.size(); ++v)
             for (int k = 0; k < 4; ++k) {
