@@ -90,8 +90,15 @@ private:
             Fail(fileName_, "base " + Quote(name) + " may hold only letters, digits, spaces, '_' and '-'");
         const auto path = file_.parent_path() / (name + ".json");
         if (path == file_) Fail(fileName_, "names itself as its base");
-        merged_ = anim::ReadJsonFile(path, path.generic_string());
-        RequireObject(merged_, path.generic_string());
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec))
+            Fail(fileName_, "its base " + Quote(name) + " has no file " + path.generic_string());
+        try {
+            merged_ = anim::ReadJsonFile(path, path.generic_string());
+            RequireObject(merged_, path.generic_string());
+        } catch (const anim::LoadError& e) {
+            Fail(fileName_, "its base " + Quote(name) + " cannot be read: " + e.message);
+        }
         if (Find(merged_, "base")) Fail(fileName_, "its base " + Quote(name) + " has a base itself");
         if (const Json* clips = Find(file, "clips")) {
             RequireObject(*clips, fileName_ + ": clips");

@@ -30,6 +30,7 @@ constexpr unsigned kImportFlags = aiProcess_Triangulate | aiProcess_GenSmoothNor
                                   aiProcess_SortByPType | aiProcess_ValidateDataStructure |
                                   aiProcess_JoinIdenticalVertices | aiProcess_LimitBoneWeights;
 constexpr int kMaxDepth = 512;
+constexpr double kMaxClipSeconds = 3600.0; // a take of an hour; longer is a damaged file
 
 void ConfigureImporter(Assimp::Importer& importer) {
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
@@ -318,12 +319,20 @@ struct Reader {
                 channel[found->second] = ch;
             }
             if (!s.retarget) continue; // clips need the humanoid map (see humanoidError)
-            const double tps = anim->mTicksPerSecond > 0 ? anim->mTicksPerSecond : 25.0;
+            const double tps = std::isfinite(anim->mTicksPerSecond) && anim->mTicksPerSecond > 0
+                                   ? anim->mTicksPerSecond
+                                   : 25.0;
             const double duration =
                 std::isfinite(anim->mDuration) && anim->mDuration > 0 ? anim->mDuration : 0.0;
-            const float seconds = static_cast<float>(duration / tps);
+            const double length = duration / tps;
+            if (!std::isfinite(length) || length > kMaxClipSeconds)
+                return Fail("has an animation '" + name + "' lasting " + std::to_string(length) +
+                            " s; at most " + std::to_string(static_cast<int>(kMaxClipSeconds)) +
+                            " s are read");
+            const float seconds = static_cast<float>(length);
             const float rate = std::clamp(options.sampleRate, 1.0f, 240.0f);
-            const int samples = std::clamp(static_cast<int>(std::ceil(seconds * rate)) + 1, 2, 100000);
+            const int samples =
+                std::clamp(static_cast<int>(std::ceil(length * static_cast<double>(rate))) + 1, 2, 100000);
             auto clip = std::make_shared<AnimationClip>();
             clip->name = name;
             clip->length = std::max(seconds, 1.0f / rate);

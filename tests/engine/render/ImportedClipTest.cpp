@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <unistd.h>
+
 #include "RenderFixture.h"
 #include "engine/animation/Animation.h"
 #include "engine/platform/Log.h"
@@ -113,9 +117,18 @@ TEST(ImportedClip, BadImportsAreOneErrorNamingTheFileAndTheClip) {
 }
 
 TEST(ImportedClip, ABaseMustBeASiblingControllerWithoutABase) {
-    const auto dir = std::filesystem::path(VORN_SOURCE_DIR) / "content/anim";
+    // Derived.json and Broken.json sit in a folder of their own, beside a copy of Character.json.
+    const auto dir = std::filesystem::temp_directory_path() / ("vorn-bases-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(std::filesystem::path(VORN_SOURCE_DIR) / "content/anim/Character.json",
+                               dir / "Character.json", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(
+        std::filesystem::path(VORN_SOURCE_DIR) / "content/anim/CharacterMannequin.json",
+        dir / "CharacterMannequin.json", std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(dir / "Broken.json") << "{ not json";
     const std::pair<const char*, const char*> cases[] = {
-        {R"({"base": "Nowhere"})", "Nowhere.json"},
+        {R"({"base": "Nowhere"})", "its base 'Nowhere' has no file"},
+        {R"({"base": "Broken"})", "its base 'Broken' cannot be read"},
         {R"({"base": "../anim/Character"})", "may hold only"},
         {R"({"base": "Derived"})", "names itself"},
         {R"({"base": "CharacterMannequin"})", "has a base itself"},
@@ -126,7 +139,9 @@ TEST(ImportedClip, ABaseMustBeASiblingControllerWithoutABase) {
         const ControllerLoadResult r = ParseAnimatorController(json, dir / "Derived.json");
         EXPECT_FALSE(r.controller) << json;
         EXPECT_NE(r.error.find(says), std::string::npos) << json << " -> " << r.error;
+        EXPECT_NE(r.error.find("Derived.json"), std::string::npos) << "names the file loaded: " << r.error;
     }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -165,5 +165,32 @@ TEST(ModelFormats, CentimetreColladaAndFbxGiveTheGltfSkeletonInMetresFacingTheSa
     }
 }
 
+// A take whose keys run for 1e30 s (a damaged time, found by the fuzzer) is refused with its name,
+// not sampled: the sample count would not fit any integer.
+TEST(ModelFormats, AnAnimationOfAbsurdLengthIsRefused) {
+    Assimp::Importer importer;
+    const fs::path mannequin = fs::path(VORN_SOURCE_DIR) / "content/models/Mannequin.glb";
+    ASSERT_TRUE(importer.ReadFile(mannequin.string(), 0)) << importer.GetErrorString();
+    std::unique_ptr<aiScene> scene(importer.GetOrphanedScene());
+    ASSERT_GT(scene->mNumAnimations, 0u);
+    aiAnimation& walk = *scene->mAnimations[0];
+    for (unsigned c = 0; c < walk.mNumChannels; ++c) {
+        aiNodeAnim& ch = *walk.mChannels[c];
+        ch.mRotationKeys[ch.mNumRotationKeys - 1].mTime = 1e33;
+        ch.mPositionKeys[ch.mNumPositionKeys - 1].mTime = 1e33;
+    }
+    Written w;
+    const fs::path file = w.dir / "Endless.glb";
+    Assimp::Exporter exporter;
+    ASSERT_EQ(exporter.Export(scene.get(), "glb2", file.string()), AI_SUCCESS) << exporter.GetErrorString();
+    ModelFile m;
+    std::string error;
+    EXPECT_FALSE(ReadModelFile(file, m, error));
+    EXPECT_NE(error.find("has an animation '" + std::string(walk.mName.C_Str()) + "' lasting"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("at most 3600 s"), std::string::npos) << error;
+}
+
 } // namespace
 } // namespace vorn
