@@ -246,17 +246,40 @@ void RayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to
 }
 
 struct ClosestRay : btCollisionWorld::RayResultCallback {
+    ClosestRay() { m_flags = kRayFlags; }
     explicit ClosestRay(const WorldImpl& world) : w(&world) { m_flags = kRayFlags; }
-    const WorldImpl* w;
+    const WorldImpl* w = nullptr;
     QueryFilter filter;
     btVector3 from, to;
     btVector3 normal{0, 0, 0};
     int part = -1, index = -1;
+    // Shapes passed through (batches only).
+    RayBatchSkip skip = nullptr;
+    const void* skipContext = nullptr;
+    const void* rayContext = nullptr;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accept(proxy); }
+    bool Skipped(const btCollisionObject* o, int shape) const {
+        if (shape < 0) return false;
+        const BodySlot& b = w->bodies[std::uint32_t(o->getUserIndex())];
+        return skip(skipContext, rayContext, b.shapes[std::size_t(shape)].desc.userData);
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!filter.Accept(proxy)) return false;
+        if (!skip) return true;
+        // A body of one shape is passed through before its exact test.
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const BodySlot& b = w->bodies[std::uint32_t(o->getUserIndex())];
+        const PartLayout& layout = o->getUserIndex2() == int(Part::Trigger) ? b.triggers : b.solid;
+        return layout.directShape < 0 || !Skipped(o, layout.directShape);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
         if (!ShapeInMask(*w, r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1,
                          r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, filter.mask))
+            return m_closestHitFraction;
+        if (skip && Skipped(r.m_collisionObject,
+                            ShapeIndexOf(*w, r.m_collisionObject,
+                                         r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1,
+                                         r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1)))
             return m_closestHitFraction;
         btVector3 n = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
         RefineBoxHit(r.m_collisionObject, r.m_localShapeInfo, from, to, r.m_hitFraction, n);
@@ -415,6 +438,58 @@ int OverlapSphereImpl(const WorldImpl& w, const glm::vec3& center, float radius,
     return int(cb.seen->size());
 }
 
+namespace {
+
+// One ray of a batch: its ends and its own closest-hit callback.
+struct BatchRay {
+    btVector3 from, to;
+    float length = 0.0f;
+    ClosestRay cb;
+};
+
+// The box a batch ray sweeps, with the ray's index: what the walk tests and reorders, kept small and
+// contiguous so that testing a node against many rays streams through memory.
+struct RayBox {
+    float lo[3], hi[3];
+    std::uint32_t ray;
+    bool Touches(const btDbvtVolume& v) const {
+        const btVector3& a = v.Mins();
+        const btVector3& b = v.Maxs();
+        return lo[0] <= b.x() && hi[0] >= a.x() && lo[1] <= b.y() && hi[1] >= a.y() && lo[2] <= b.z() &&
+               hi[2] >= a.z();
+    }
+};
+
+// Scratch of the batches (main thread only, like every query); grows to the largest batch, then reused.
+std::vector<BatchRay> g_batch;
+std::vector<RayBox> g_batchBoxes;
+
+// Walks a broadphase tree once for a whole batch: each node is tested against the rays that reached
+// its parent, which are moved to the front of `boxes` before going down. Every ray meets every leaf
+// its box touches, a superset of the leaves a walk of that ray alone would meet.
+void BatchWalk(const btDbvtNode* node, std::vector<BatchRay>& rays, RayBox* boxes, int count) {
+    if (!node) return;
+    int reached = 0;
+    for (int i = 0; i < count; ++i)
+        if (boxes[i].Touches(node->volume)) std::swap(boxes[i], boxes[reached++]);
+    if (reached == 0) return;
+    if (!node->isleaf()) {
+        BatchWalk(node->childs[0], rays, boxes, reached);
+        BatchWalk(node->childs[1], rays, boxes, reached);
+        return;
+    }
+    auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
+    for (int i = 0; i < reached; ++i) {
+        BatchRay& r = rays[boxes[i].ray];
+        // Most leaves a batch meets are filtered or passed through: they cost no ray set-up.
+        if (r.cb.m_closestHitFraction == btScalar(0) || !r.cb.needsCollision(proxy)) continue;
+        FastRay ray(r.from, r.to, r.cb);
+        ray.process(proxy);
+    }
+}
+
+} // namespace
+
 bool WorldImpl::ClosestSolidRay(const btVector3& from, const btVector3& to, LayerMask mask, int ignore,
                                 RayResult& out) const {
     ClosestRay cb(*this);
@@ -480,6 +555,55 @@ int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction
         return a.shape < b.shape;
     });
     return int(hits.size());
+}
+
+int PhysicsWorld::RaycastBatch(const RayBatchItem* rays, int count, BodyHit* hits, RayBatchSkip skip,
+                               const void* skipContext, const QueryOptions& options) const {
+    const auto& w = *impl_;
+    if (count <= 0) return 0;
+    auto& batch = detail::g_batch;
+    auto& boxes = detail::g_batchBoxes;
+    if (batch.size() < std::size_t(count)) batch.resize(std::size_t(count));
+    boxes.clear();
+    for (int i = 0; i < count; ++i) {
+        hits[i] = BodyHit{};
+        const RayBatchItem& item = rays[i];
+        detail::BatchRay& r = batch[std::size_t(i)];
+        if (!detail::RayEnds("RaycastBatch", item.origin, item.direction, item.maxDistance, r.from, r.to,
+                             r.length))
+            continue;
+        btVector3 lo = r.from, hi = r.from;
+        lo.setMin(r.to);
+        hi.setMax(r.to);
+        boxes.push_back({{lo.x(), lo.y(), lo.z()}, {hi.x(), hi.y(), hi.z()}, std::uint32_t(i)});
+        r.cb = detail::ClosestRay(w);
+        r.cb.from = r.from;
+        r.cb.to = r.to;
+        r.cb.filter = detail::MakeFilter(w, item.mask, options);
+        r.cb.skip = skip;
+        r.cb.skipContext = skipContext;
+        r.cb.rayContext = item.context;
+    }
+    // Dynamic proxies, then fixed ones, as a single ray's walk goes.
+    for (const btDbvt& tree : w.broadphase->m_sets)
+        detail::BatchWalk(tree.m_root, batch, boxes.data(), int(boxes.size()));
+    int found = 0;
+    for (const detail::RayBox& box : boxes) {
+        const std::uint32_t i = box.ray;
+        const detail::BatchRay& r = batch[i];
+        if (!r.cb.hasHit()) continue;
+        BodyHit& hit = hits[i];
+        detail::FillHit(w, r.cb.m_collisionObject, r.cb.part, r.cb.index, hit);
+        hit.point = ToGlm(r.from.lerp(r.to, r.cb.m_closestHitFraction));
+        hit.normal = ToGlm(r.cb.normal);
+        hit.distance = r.cb.m_closestHitFraction * r.length;
+        ++found;
+    }
+    return found;
+}
+
+std::uint64_t PhysicsWorld::QueryRevision() const {
+    return impl_->queryRevision;
 }
 
 bool PhysicsWorld::Linecast(const glm::vec3& start, const glm::vec3& end, LayerMask mask, BodyHit* hit,
