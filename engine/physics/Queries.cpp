@@ -447,44 +447,120 @@ struct BatchRay {
     ClosestRay cb;
 };
 
-// The box a batch ray sweeps, with the ray's index: what the walk tests and reorders, kept small and
-// contiguous so that testing a node against many rays streams through memory.
-struct RayBox {
+// An axis-aligned box of floats (what the walk tests against the broadphase's node volumes).
+struct Box {
     float lo[3], hi[3];
-    std::uint32_t ray;
     bool Touches(const btDbvtVolume& v) const {
         const btVector3& a = v.Mins();
         const btVector3& b = v.Maxs();
         return lo[0] <= b.x() && hi[0] >= a.x() && lo[1] <= b.y() && hi[1] >= a.y() && lo[2] <= b.z() &&
                hi[2] >= a.z();
     }
+    void Grow(const Box& o) {
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], o.lo[i]);
+            hi[i] = std::max(hi[i], o.hi[i]);
+        }
+    }
+    float Size() const { return (hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]); }
+};
+
+float SizeOf(const btDbvtVolume& v) {
+    const btVector3 d = v.Maxs() - v.Mins();
+    return float(d.x() + d.y() + d.z());
+}
+
+// A node of the batch's own tree over its rays, built bottom-up over the rays in the caller's order
+// (bullets come in firing order, so neighbours in the list are neighbours in space). A bucket holds a
+// few consecutive rays; other nodes join two nodes of the level below.
+struct RayNode {
+    Box box;
+    int left = -1, right = -1; ///< children; -1 for a bucket
+    int begin = 0, end = 0;    ///< a bucket's rays, positions in the batch's box list
+};
+constexpr int kBucket = 4;
+
+struct RayBox {
+    Box box;
+    std::uint32_t ray;
 };
 
 // Scratch of the batches (main thread only, like every query); grows to the largest batch, then reused.
 std::vector<BatchRay> g_batch;
 std::vector<RayBox> g_batchBoxes;
+std::vector<RayNode> g_rayNodes;
+std::vector<std::pair<int, const btDbvtNode*>> g_walk;
 
-// Walks a broadphase tree once for a whole batch: each node is tested against the rays that reached
-// its parent, which are moved to the front of `boxes` before going down. Every ray meets every leaf
-// its box touches, a superset of the leaves a walk of that ray alone would meet.
-void BatchWalk(const btDbvtNode* node, std::vector<BatchRay>& rays, RayBox* boxes, int count) {
-    if (!node) return;
-    int reached = 0;
-    for (int i = 0; i < count; ++i)
-        if (boxes[i].Touches(node->volume)) std::swap(boxes[i], boxes[reached++]);
-    if (reached == 0) return;
-    if (!node->isleaf()) {
-        BatchWalk(node->childs[0], rays, boxes, reached);
-        BatchWalk(node->childs[1], rays, boxes, reached);
-        return;
+// Builds the batch's tree; returns its root (-1 when there are no rays).
+int BuildRayTree(const std::vector<RayBox>& boxes, std::vector<RayNode>& nodes) {
+    nodes.clear();
+    const int n = int(boxes.size());
+    for (int b = 0; b < n; b += kBucket) {
+        RayNode bucket;
+        bucket.begin = b;
+        bucket.end = std::min(n, b + kBucket);
+        bucket.box = boxes[std::size_t(b)].box;
+        for (int i = b + 1; i < bucket.end; ++i)
+            bucket.box.Grow(boxes[std::size_t(i)].box);
+        nodes.push_back(bucket);
     }
-    auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
-    for (int i = 0; i < reached; ++i) {
-        BatchRay& r = rays[boxes[i].ray];
-        // Most leaves a batch meets are filtered or passed through: they cost no ray set-up.
-        if (r.cb.m_closestHitFraction == btScalar(0) || !r.cb.needsCollision(proxy)) continue;
-        FastRay ray(r.from, r.to, r.cb);
-        ray.process(proxy);
+    int levelBegin = 0, levelEnd = int(nodes.size());
+    while (levelEnd - levelBegin > 1) {
+        for (int i = levelBegin; i < levelEnd; i += 2) {
+            if (i + 1 == levelEnd) { // an odd one out goes up as it is
+                RayNode carried = nodes[std::size_t(i)];
+                nodes.push_back(carried);
+                continue;
+            }
+            RayNode join;
+            join.left = i;
+            join.right = i + 1;
+            join.box = nodes[std::size_t(i)].box;
+            join.box.Grow(nodes[std::size_t(i + 1)].box);
+            nodes.push_back(join);
+        }
+        levelBegin = levelEnd;
+        levelEnd = int(nodes.size());
+    }
+    return levelEnd - 1;
+}
+
+// Walks the batch's tree against a broadphase tree, descending the bigger box of each touching pair.
+// Every ray meets every leaf its own box touches: a superset of the leaves a walk of that ray alone
+// would meet, so each ray finds what it would find alone.
+void BatchWalk(const btDbvtNode* root, int rayRoot, std::vector<BatchRay>& rays,
+               const std::vector<RayBox>& boxes, const std::vector<RayNode>& nodes) {
+    if (!root || rayRoot < 0) return;
+    auto& walk = g_walk;
+    walk.clear();
+    walk.push_back({rayRoot, root});
+    while (!walk.empty()) {
+        const auto [r, t] = walk.back();
+        walk.pop_back();
+        const RayNode& rn = nodes[std::size_t(r)];
+        if (!rn.box.Touches(t->volume)) continue;
+        const bool bucket = rn.left < 0;
+        if (!t->isleaf() && (bucket || SizeOf(t->volume) > rn.box.Size())) {
+            walk.push_back({r, t->childs[1]});
+            walk.push_back({r, t->childs[0]});
+            continue;
+        }
+        if (!bucket) {
+            walk.push_back({rn.right, t});
+            walk.push_back({rn.left, t});
+            continue;
+        }
+        // A bucket against a leaf: each of its rays that reaches the leaf tests its shapes.
+        auto* proxy = static_cast<btBroadphaseProxy*>(t->data);
+        for (int i = rn.begin; i < rn.end; ++i) {
+            const RayBox& box = boxes[std::size_t(i)];
+            if (!box.box.Touches(t->volume)) continue;
+            BatchRay& ray = rays[box.ray];
+            // Most leaves a batch meets are filtered or passed through: they cost no ray set-up.
+            if (ray.cb.m_closestHitFraction == btScalar(0) || !ray.cb.needsCollision(proxy)) continue;
+            FastRay fast(ray.from, ray.to, ray.cb);
+            fast.process(proxy);
+        }
     }
 }
 
@@ -575,7 +651,7 @@ int PhysicsWorld::RaycastBatch(const RayBatchItem* rays, int count, BodyHit* hit
         btVector3 lo = r.from, hi = r.from;
         lo.setMin(r.to);
         hi.setMax(r.to);
-        boxes.push_back({{lo.x(), lo.y(), lo.z()}, {hi.x(), hi.y(), hi.z()}, std::uint32_t(i)});
+        boxes.push_back({{{lo.x(), lo.y(), lo.z()}, {hi.x(), hi.y(), hi.z()}}, std::uint32_t(i)});
         r.cb = detail::ClosestRay(w);
         r.cb.from = r.from;
         r.cb.to = r.to;
@@ -585,8 +661,9 @@ int PhysicsWorld::RaycastBatch(const RayBatchItem* rays, int count, BodyHit* hit
         r.cb.rayContext = item.context;
     }
     // Dynamic proxies, then fixed ones, as a single ray's walk goes.
+    const int rayRoot = detail::BuildRayTree(boxes, detail::g_rayNodes);
     for (const btDbvt& tree : w.broadphase->m_sets)
-        detail::BatchWalk(tree.m_root, batch, boxes.data(), int(boxes.size()));
+        detail::BatchWalk(tree.m_root, rayRoot, batch, boxes, detail::g_rayNodes);
     int found = 0;
     for (const detail::RayBox& box : boxes) {
         const std::uint32_t i = box.ray;
