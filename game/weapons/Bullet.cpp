@@ -47,8 +47,10 @@ LayerMask SweepMask(const GameObject& bullet) {
 struct SweepBatch {
     std::vector<RayQuery> rays;
     std::vector<RaycastHit> hits;
-    std::vector<Bullet*> bullets; ///< only during SweepAhead
-    std::uint64_t revision = 0;   ///< of the last batch
+    std::vector<Bullet*> bullets;          ///< only during SweepAhead
+    std::uint64_t revision = 0;            ///< of the last batch
+    const PhysicsModule* module = nullptr; ///< and the world and step it was swept in
+    std::uint64_t step = ~std::uint64_t(0);
 };
 
 SweepBatch& Batch() {
@@ -113,7 +115,12 @@ void Bullet::MoveSwept(const Vector3& target) {
         if (PhysicsModule* physics = SweepInBatches ? PhysicsModule::Current() : nullptr) {
             physics->SyncForQuery(); // what the sweep would see
             const std::uint64_t revision = physics->world().QueryRevision();
-            if (sweepRevision_ != revision && Batch().revision != revision) SweepAhead(revision);
+            // One batch a step: when the world changes between two bullets' moves (a body added or
+            // moved by a script), the bullets after it sweep one by one, as they would without batches.
+            const SweepBatch& batch = Batch();
+            if (sweepRevision_ != revision && batch.revision != revision &&
+                (batch.module != physics || batch.step != physics->stepCount()))
+                SweepAhead(*physics, revision);
             if (sweepRevision_ == revision && sweepFrom_ == from && sweepTarget_ == target &&
                 sweepMask_ == mask.value) {
                 t.SetPosition(sweepEnd_);
@@ -136,9 +143,11 @@ void Bullet::MoveSwept(const Vector3& target) {
     t.SetPosition(target);
 }
 
-void Bullet::SweepAhead(std::uint64_t revision) {
+void Bullet::SweepAhead(const PhysicsModule& physics, std::uint64_t revision) {
     SweepBatch& batch = Batch();
     batch.revision = revision;
+    batch.module = &physics;
+    batch.step = physics.stepCount();
     batch.rays.clear();
     batch.bullets.clear();
     // The bullets whose fixed update is still to come in this step, in the order the engine runs them.

@@ -9,7 +9,8 @@
 // - Scripted moves are swept by a ray, so a bullet moved by script stops on a wall in its way
 //   instead of jumping through it; moves by velocity use continuous collision detection. The first
 //   bullet to move in a physics step sweeps the moves of every bullet after it in one batch; each
-//   bullet takes its answer only while the world and its own move are still what was swept.
+//   bullet takes its answer only while the world and its own move are still what was swept, and
+//   sweeps alone otherwise (at most one batch a step).
 // - On contact with anything not tagged "Bullet" or "Player": an impact effect, a hole (not for
 //   Physics bullets) parented to what was hit, then the bullet is gone.
 // - Carries no damage: its effect on others is physical contact and its tag "Bullet".
@@ -25,6 +26,7 @@
 
 namespace vorn {
 
+class PhysicsModule;
 class Rigidbody;
 
 enum class BulletMovementType : std::int32_t { Physics = 0, Calculated = 1, Teleport = 2 };
@@ -64,7 +66,7 @@ private:
     void MoveSwept(const Vector3& target);
     /// Sweeps, in one batch, the planned moves of this bullet and of every bullet after it in the
     /// behaviour order, at the world's query revision `revision`.
-    void SweepAhead(std::uint64_t revision);
+    void SweepAhead(const PhysicsModule& physics, std::uint64_t revision);
 
     bool arrived_ = false; ///< reached the aim point: flies on by velocity alone
     // The batch's answer for this bullet: valid while the revision, the move and the mask match.

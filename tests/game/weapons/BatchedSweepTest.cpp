@@ -25,6 +25,19 @@ struct SweepMode {
     bool saved;
 };
 
+/// Slides its object across the line of fire in its fixed update and shows the move to queries at
+/// once: created mid-burst, it runs between bullets' moves, so the bullets after it cannot use a
+/// batch swept before it moved.
+class Slider : public Behaviour {
+public:
+    void FixedUpdate() override {
+        ++steps;
+        transform().SetPosition(Vector3(-2.0f + 0.1f * static_cast<float>(steps % 40), 1.2f, 5));
+        Physics::SyncTransforms();
+    }
+    int steps = 0;
+};
+
 /// What a burst did, frame by frame.
 struct Record {
     std::vector<std::map<std::string, int>> holesOn; ///< per frame: holes by the name of what was hit
@@ -63,6 +76,12 @@ Record Burst(bool batched) {
     std::vector<Ref<GameObject>> fired;
     Record r;
     for (int frame = 0; frame < kFrames; ++frame) {
+        if (frame == kBurstFrames / 2) {
+            GameObject& door = w.world().CreateGameObject("Door");
+            door.transform().SetPosition(Vector3(-2, 1.2f, 5));
+            door.AddComponent<BoxCollider>().SetSize(Vector3(0.6f, 1, 0.1f));
+            door.AddComponent<Slider>();
+        }
         if (frame < kBurstFrames) {
             for (const Vector3& d : directions) {
                 // Aimed beyond the targets, so the sweep is what stops them; unaimed ones fly free.
@@ -93,7 +112,7 @@ TEST(BatchedSweep, StopsTheSameBulletsOnTheSameTargetsOnTheSameFrames) {
     const Record batched = Burst(true);
     // The burst reached every target but the one bullets fly through.
     const std::map<std::string, int>& last = single.holesOn.back();
-    for (const char* target : {"Wall", "Ball", "Post", "Crate"})
+    for (const char* target : {"Wall", "Ball", "Post", "Crate", "Door"})
         EXPECT_GT(last.count(target) ? last.at(target) : 0, 0) << target;
     EXPECT_EQ(last.count("Player"), 0u);
     ASSERT_EQ(batched.holesOn.size(), single.holesOn.size());
