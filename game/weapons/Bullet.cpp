@@ -1,6 +1,6 @@
 #include "game/weapons/Bullet.h"
 
-#include <typeinfo>
+#include <algorithm>
 
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
@@ -43,8 +43,16 @@ LayerMask SweepMask(const GameObject& bullet) {
     return physics ? physics->collisionMatrix().CollisionMask(bullet.layer()) : LayerMask::Everything();
 }
 
-/// Scratch of the batches, reused from step to step.
+/// A started bullet, kept with its identity: the entry is dropped once that no longer resolves to it.
+struct Listed {
+    Bullet* bullet;
+    ObjectId id;
+    bool Live() const { return ObjectRegistry::Resolve(id) == bullet; }
+};
+
+/// The started bullets (in order of start) and the scratch of the batches, reused from step to step.
 struct SweepBatch {
+    std::vector<Listed> listed;
     std::vector<RayQuery> rays;
     std::vector<RaycastHit> hits;
     std::vector<Bullet*> bullets;          ///< only during SweepAhead
@@ -58,6 +66,12 @@ SweepBatch& Batch() {
     return batch;
 }
 
+/// Drops the entries of bullets that are gone, keeping the order of the rest.
+void DropGone(std::vector<Listed>& listed) {
+    listed.erase(std::remove_if(listed.begin(), listed.end(), [](const Listed& l) { return !l.Live(); }),
+                 listed.end());
+}
+
 } // namespace
 
 void Bullet::Start() {
@@ -68,6 +82,10 @@ void Bullet::Start() {
         set_enabled(false);
         return;
     }
+    // Listed for the batches; the gone are dropped before the list would grow.
+    std::vector<Listed>& listed = Batch().listed;
+    if (listed.size() == listed.capacity()) DropGone(listed);
+    listed.push_back({this, id()});
     Rigidbody& body = *rb;
     body.SetCollisionDetectionMode(CollisionDetectionMode::Continuous);
     if (MovementType == BulletMovementType::Physics)
@@ -98,6 +116,10 @@ void Bullet::FixedUpdate() {
     Transform& t = transform();
     Vector3 target;
     if (PlannedMove(target)) MoveSwept(target);
+    if (const PhysicsModule* physics = PhysicsModule::Current()) { // moved in this step
+        movedIn_ = physics;
+        movedStep_ = physics->stepCount();
+    }
     if (NearlyEqual(t.position(), FinalPoint) && !IsInvoking("DestroyBullet")) {
         arrived_ = true;
         Invoke("DestroyBullet", kDestroyAfterArrival);
@@ -150,14 +172,18 @@ void Bullet::SweepAhead(const PhysicsModule& physics, std::uint64_t revision) {
     batch.step = physics.stepCount();
     batch.rays.clear();
     batch.bullets.clear();
-    // The bullets whose fixed update is still to come in this step, in the order the engine runs them.
-    const std::vector<Behaviour*>& list = gameObject().world().behaviours();
-    bool reached = false;
-    for (Behaviour* b : list) {
-        reached = reached || b == this;
-        if (!reached || !b || typeid(*b) != typeid(Bullet)) continue;
-        if (!b->IsAlive() || !b->started() || !b->enabled() || !b->gameObject().activeInHierarchy()) continue;
-        auto& bullet = static_cast<Bullet&>(*b);
+    // The bullets of this world whose fixed update is still to come in this step.
+    const World& world = gameObject().world();
+    const std::uint64_t step = physics.stepCount();
+    std::size_t kept = 0;
+    for (const Listed& entry : batch.listed) {
+        if (!entry.Live()) continue;
+        batch.listed[kept++] = entry;
+        Bullet& bullet = *entry.bullet;
+        if (&bullet.gameObject().world() != &world ||
+            (bullet.movedIn_ == &physics && bullet.movedStep_ == step))
+            continue;
+        if (!bullet.started() || !bullet.enabled() || !bullet.gameObject().activeInHierarchy()) continue;
         Vector3 target;
         if (!bullet.PlannedMove(target)) continue;
         const Vector3 from = bullet.transform().position();
@@ -171,6 +197,7 @@ void Bullet::SweepAhead(const PhysicsModule& physics, std::uint64_t revision) {
         bullet.sweepTarget_ = target;
         bullet.sweepMask_ = mask.value;
     }
+    batch.listed.resize(kept);
     batch.hits.resize(batch.rays.size());
     Physics::RaycastBatch(batch.rays, batch.hits, PassesThrough, QueryTriggerInteraction::Ignore);
     for (std::size_t i = 0; i < batch.bullets.size(); ++i) {

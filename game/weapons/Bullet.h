@@ -8,7 +8,7 @@
 // - Without an aim point (FinalPoint zero) every type is also moved along its forward axis.
 // - Scripted moves are swept by a ray, so a bullet moved by script stops on a wall in its way
 //   instead of jumping through it; moves by velocity use continuous collision detection. The first
-//   bullet to move in a physics step sweeps the moves of every bullet after it in one batch; each
+//   bullet to move in a physics step sweeps the moves of every bullet yet to move in one batch; each
 //   bullet takes its answer only while the world and its own move are still what was swept, and
 //   sweeps alone otherwise (at most one batch a step).
 // - On contact with anything not tagged "Bullet" or "Player": an impact effect, a hole (not for
@@ -64,8 +64,8 @@ private:
     bool PlannedMove(Vector3& target) const;
     /// Moves the bullet by script to `target`, stopping where a solid collider is in the way.
     void MoveSwept(const Vector3& target);
-    /// Sweeps, in one batch, the planned moves of this bullet and of every bullet after it in the
-    /// behaviour order, at the world's query revision `revision`.
+    /// Sweeps, in one batch, the planned moves of this bullet and of every started bullet of its
+    /// world that has not moved yet in this step, at the world's query revision `revision`.
     void SweepAhead(const PhysicsModule& physics, std::uint64_t revision);
 
     bool arrived_ = false; ///< reached the aim point: flies on by velocity alone
@@ -75,6 +75,9 @@ private:
     Vector3 sweepTarget_{0, 0, 0};
     Vector3 sweepEnd_{0, 0, 0}; ///< where the move ends
     std::uint32_t sweepMask_ = 0;
+    // The step of the last fixed update: a batch leaves out the bullets that have moved already.
+    const PhysicsModule* movedIn_ = nullptr;
+    std::uint64_t movedStep_ = 0;
 };
 
 } // namespace vorn
