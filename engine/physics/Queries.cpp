@@ -541,6 +541,9 @@ void BatchWalk(const btDbvtNode* root, int rayRoot, std::vector<BatchRay>& rays,
         if (!rn.box.Touches(t->volume)) continue;
         const bool bucket = rn.left < 0;
         if (!t->isleaf() && (bucket || SizeOf(t->volume) > rn.box.Size())) {
+            // Both children are fetched together: the walk waits on memory more than on the tests.
+            __builtin_prefetch(t->childs[1]);
+            __builtin_prefetch(t->childs[0]);
             walk.push_back({r, t->childs[1]});
             walk.push_back({r, t->childs[0]});
             continue;
