@@ -121,8 +121,9 @@ int Physics::RaycastBatch(std::span<const RayQuery> rays, std::span<RaycastHit> 
         hits[i] = RaycastHit{};
     PhysicsModule* m = Ready();
     if (!m || count == 0) return 0;
-    g_batchItems.resize(count);
-    g_batchHits.resize(count);
+    // Only grown, so that batches of varying sizes stop allocating at the largest.
+    if (g_batchItems.size() < count) g_batchItems.resize(count);
+    if (g_batchHits.size() < count) g_batchHits.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const RayQuery& q = rays[i];
         RayBatchItem& item = g_batchItems[i];

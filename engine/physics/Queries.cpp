@@ -490,6 +490,7 @@ std::vector<BatchRay> g_batch;
 std::vector<RayBox> g_batchBoxes;
 std::vector<RayNode> g_rayNodes;
 std::vector<std::pair<int, const btDbvtNode*>> g_walk;
+constexpr std::size_t kWalkReserve = 1024; ///< pairs waiting (two per level of the deeper tree)
 
 // Builds the batch's tree; returns its root (-1 when there are no rays).
 int BuildRayTree(const std::vector<RayBox>& boxes, std::vector<RayNode>& nodes) {
@@ -533,6 +534,9 @@ void BatchWalk(const btDbvtNode* root, int rayRoot, std::vector<BatchRay>& rays,
     if (!root || rayRoot < 0) return;
     auto& walk = g_walk;
     walk.clear();
+    // Room for the deepest walks up front: how deep one goes depends on the trees' shapes, so growing
+    // on demand would allocate now and then long after the first batches.
+    if (walk.capacity() < kWalkReserve) walk.reserve(kWalkReserve);
     walk.push_back({rayRoot, root});
     while (!walk.empty()) {
         const auto [r, t] = walk.back();

@@ -198,8 +198,9 @@ void Bullet::SweepAhead(const PhysicsModule& physics, std::uint64_t revision) {
         bullet.sweepMask_ = mask.value;
     }
     batch.listed.resize(kept);
-    batch.hits.resize(batch.rays.size());
-    Physics::RaycastBatch(batch.rays, batch.hits, PassesThrough, QueryTriggerInteraction::Ignore);
+    if (batch.hits.size() < batch.rays.size()) batch.hits.resize(batch.rays.size()); // only grown
+    Physics::RaycastBatch(batch.rays, std::span<RaycastHit>(batch.hits.data(), batch.rays.size()),
+                          PassesThrough, QueryTriggerInteraction::Ignore);
     for (std::size_t i = 0; i < batch.bullets.size(); ++i) {
         Bullet& bullet = *batch.bullets[i];
         const RaycastHit& hit = batch.hits[i];
