@@ -56,9 +56,9 @@ public:
                           LayerMask mask = AllLayers(), QTI triggers = QTI::UseGlobal);
     /// The closest hit of each ray into `hits[i]` (collider null: nothing in the way), found in one
     /// walk of the world for all of them: what Raycast answers for each ray, except that colliders
-    /// `passThrough` names (null = none) are passed through before any exact test. `hits` holds at
-    /// least as many records as `rays`. Allocates nothing once its scratch has grown. Returns how
-    /// many rays hit something.
+    /// `passThrough` names (null = none) are passed through (a collider alone on its body before its exact
+    /// test). `hits` holds at least as many records as `rays`. Allocates nothing once its scratch has grown.
+    /// Returns how many rays hit something.
     static int RaycastBatch(std::span<const RayQuery> rays, std::span<RaycastHit> hits,
                             RayPassThrough passThrough = nullptr, QTI triggers = QTI::UseGlobal);
     static bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit,

@@ -50,8 +50,8 @@ struct RayBatchItem {
 };
 
 /// Whether a batch ray passes through a shape as if it were not there: the batch's own context, the
-/// ray's context and the shape's user data. Called before the shape is tested, so a shape it skips
-/// costs no exact test.
+/// ray's context and the shape's user data. For a body of one shape it is asked before the exact
+/// test (a skipped body costs none); for a body of several, on each shape the ray hits.
 using RayBatchSkip = bool (*)(const void* batchContext, const void* rayContext, std::uint64_t shapeUserData);
 
 /// A shape found by a box overlap.
