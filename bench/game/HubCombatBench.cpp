@@ -89,6 +89,9 @@ struct Hub {
             for (Vehicle* v : vehicles)
                 if (v->TypeOfVehicle == VehicleType::Car) car = v;
             if (!ragdoll || !car) throw std::runtime_error("bench_hub: no ragdoll or no car");
+            // Nobody sits in it: its hard-impact rule would kill the player (and reload the Hub) when
+            // the stick runs it into a wall.
+            car->KillPlayerWhenHitsTooHard = false;
             carStart = car->transform().position();
             carRotation = car->transform().rotation();
         }
