@@ -3,6 +3,7 @@
 // within a small tolerance. Skipped cleanly when no X server can be had.
 
 #include "engine/render/XvfbServer.h"
+#include "tests/apps/vorn/GameProcess.h"
 
 #include "engine/render/Texture.h"
 
@@ -28,23 +29,9 @@ namespace fs = std::filesystem;
 
 /// Runs the game binary with `args`, its log going to `log`; its exit status, or -1.
 int RunGame(const std::vector<std::string>& args, const fs::path& log) {
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) dup2(fd, STDERR_FILENO);
-        putenv(const_cast<char*>("ALSOFT_DRIVERS=null"));   // no sound card on test machines
-        putenv(const_cast<char*>("VORN_AD_RANDOM_SEED=2")); // no interstitial over the picture
-        std::vector<char*> argv{const_cast<char*>(VORN_GAME_BINARY)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(VORN_GAME_BINARY, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // A fixed ad seed: no interstitial over the picture.
+    return test::GameProcess{args, {"VORN_AD_RANDOM_SEED=2"}, "", log.string(), test::kNoLimitMs}.Run(
+        VORN_GAME_BINARY);
 }
 
 struct PictureDifference {

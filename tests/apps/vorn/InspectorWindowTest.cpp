@@ -2,6 +2,7 @@
 // Skipped cleanly when no X server can be had.
 
 #include "engine/render/XvfbServer.h"
+#include "tests/apps/vorn/GameProcess.h"
 
 #include "engine/render/Texture.h"
 
@@ -27,27 +28,7 @@ namespace fs = std::filesystem;
 
 /// Runs the game binary with `args`; its exit status, or -1 (also when it had to be stopped).
 int RunGame(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        putenv(const_cast<char*>("ALSOFT_DRIVERS=null"));
-        std::vector<char*> argv{const_cast<char*>(VORN_GAME_BINARY)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(VORN_GAME_BINARY, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    for (int waited = 0; waitpid(pid, &status, WNOHANG) != pid; waited += 10) {
-        if (waited > 60000) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::GameProcess{args}.Run(VORN_GAME_BINARY);
 }
 
 class InspectorWindow : public ::testing::Test {

@@ -3,6 +3,7 @@
 // problem; a scripted window run under Xvfb, at measured frame times, replays headless to its hash.
 
 #include "engine/render/XvfbServer.h"
+#include "tests/apps/vorn/GameProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -222,32 +223,7 @@ TEST(RecordReplay, EveryDeviceFieldAndFrameTimeReadsBackBitForBit) {
 /// Runs the game binary with `args`; its standard output goes to `out`. Returns the exit status, or -1
 /// (also when it had to be stopped after a minute).
 int RunGame(const std::vector<std::string>& args, const std::string& out) {
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        putenv(const_cast<char*>("ALSOFT_DRIVERS=null"));
-        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) dup2(fd, STDOUT_FILENO);
-        std::vector<char*> argv{const_cast<char*>(VORN_GAME_BINARY)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(VORN_GAME_BINARY, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    for (int waited = 0;; waited += 10) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0) return -1;
-        if (waited > 60000) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::GameProcess{args, {}, out}.Run(VORN_GAME_BINARY);
 }
 
 TEST(RecordReplay, AScriptedWindowRunReplaysHeadlessToTheSameHash) {

@@ -2,6 +2,7 @@
 // back by the next start; changes are written as they come, a burst of them in one write.
 
 #include "apps/vorn/SettingsSaver.h"
+#include "tests/apps/vorn/GameProcess.h"
 
 #include "engine/platform/Settings.h"
 #include "engine/scene/Scene.h"
@@ -27,27 +28,7 @@ namespace fs = std::filesystem;
 /// Runs the game binary headless with `args` and `env`; its log goes to `log`. Returns its exit status.
 int RunHeadlessGame(std::vector<std::string> args, const std::vector<std::string>& env, const fs::path& log) {
     args.insert(args.begin(), "--headless");
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-        }
-        putenv(const_cast<char*>("ALSOFT_DRIVERS=null"));
-        for (const std::string& e : env)
-            putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv{const_cast<char*>(VORN_GAME_BINARY)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(VORN_GAME_BINARY, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::GameProcess{args, env, log.string(), log.string(), test::kNoLimitMs}.Run(VORN_GAME_BINARY);
 }
 
 std::string ReadText(const fs::path& path) {

@@ -3,6 +3,7 @@
 
 #include "engine/render/Texture.h"
 #include "engine/render/XvfbServer.h"
+#include "tests/apps/vorn/GameProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,7 @@ namespace fs = std::filesystem;
 
 /// Runs the game binary with `args` and `env` added; its exit status, or -1.
 int RunGame(const std::vector<std::string>& args, std::vector<std::string> env) {
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        env.push_back("ALSOFT_DRIVERS=null"); // no sound card on test machines
-        for (std::string& e : env)
-            putenv(e.data());
-        std::vector<char*> argv{const_cast<char*>(VORN_GAME_BINARY)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(VORN_GAME_BINARY, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::GameProcess{args, std::move(env), "", "", test::kNoLimitMs}.Run(VORN_GAME_BINARY);
 }
 
 TEST(HubWindow, AScriptedClickOnTheMenuButtonOpensTheMenu) {
