@@ -1,6 +1,7 @@
 #include "apps/vorn/Monkey.h"
 
 #include "apps/vorn/Modules.h"
+#include "apps/vorn/MonkeyAds.h"
 
 #include <algorithm>
 #include <array>
@@ -370,12 +371,11 @@ std::string Context(World& world) {
 
 int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
     report = {};
-    // The interstitial draws follow the seed too; the ad network itself keeps the wall clock.
-    const std::string adSeed = std::to_string(options.seed);
-    setenv("VORN_AD_RANDOM_SEED", adSeed.c_str(), 0);
     FirstErrorSink errors;
     Engine engine(EngineSettings{true, true});
     AddGameModules(engine);
+    // The ad network and its delays follow the frames, and the interstitial draws the seed.
+    engine.AddModule<GameClockAds>(options.seed);
     ScriptedInputDevice device;
     engine.input().SetDevice(&device);
     if (auto error = engine.levels().LoadLevel(options.level)) return 3;
@@ -436,6 +436,7 @@ int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
         }
     }
     report.menuOpenings = monkey.menuOpenings;
+    report.transformHash = HashTransforms(engine);
     if (residentMin > 0) {
         report.residentMinKb = residentMin;
         report.residentMaxKb = residentMax;
@@ -450,12 +451,13 @@ int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
 
 std::string FormatMonkeyReport(const MonkeyOptions& options, const MonkeyReport& r) {
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer,
-                  "monkey seed=%llu frames=%d objects_start=%zu objects_max=%zu bound=%zu restarts=%d "
-                  "vehicle_entries=%d deaths=%d menu_openings=%d resident_kb_second_half=%zu..%zu",
-                  static_cast<unsigned long long>(options.seed), r.frames, r.objectsAtStart, r.maxObjects,
-                  r.objectBound, r.restarts, r.vehicleEntries, r.deaths, r.menuOpenings, r.residentMinKb,
-                  r.residentMaxKb);
+    std::snprintf(
+        buffer, sizeof buffer,
+        "monkey seed=%llu frames=%d objects_start=%zu objects_max=%zu bound=%zu restarts=%d "
+        "vehicle_entries=%d deaths=%d menu_openings=%d resident_kb_second_half=%zu..%zu hash=%016llx",
+        static_cast<unsigned long long>(options.seed), r.frames, r.objectsAtStart, r.maxObjects,
+        r.objectBound, r.restarts, r.vehicleEntries, r.deaths, r.menuOpenings, r.residentMinKb,
+        r.residentMaxKb, static_cast<unsigned long long>(r.transformHash));
     return buffer;
 }
 

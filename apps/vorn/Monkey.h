@@ -8,8 +8,8 @@
 // - nothing is logged at error level;
 // - the resident memory stays flat after warm-up: over the second half of the run it varies by
 //   at most `memoryTolerance` of its lowest value.
-// The same seed gives the same input; the game follows it exactly except where the ad network's
-// wall-clock latencies (menu, rewarded restart) fall on a different frame.
+// The same seed gives the same game, bit for bit: the ad network runs on the game's clock
+// (MonkeyAds.h).
 
 #include <cstdint>
 #include <string>
@@ -30,17 +30,18 @@ struct MonkeyOptions {
 };
 
 struct MonkeyReport {
-    int frames = 0;            ///< frames run
-    std::string failure;       ///< first broken invariant ("frame N: what"), empty when all held
-    size_t objectsAtStart = 0; ///< scene objects after the first load
-    size_t maxObjects = 0;     ///< most scene objects seen
-    size_t objectBound = 0;    ///< the bound checked against
-    int restarts = 0;          ///< level loads after the first
-    int vehicleEntries = 0;    ///< frames on which the player started driving
-    int deaths = 0;            ///< frames on which the player died
-    int menuOpenings = 0;      ///< times the menu panel was seen opening
-    size_t residentMinKb = 0;  ///< lowest resident size over the second half
-    size_t residentMaxKb = 0;  ///< highest resident size over the second half
+    int frames = 0;             ///< frames run
+    std::string failure;        ///< first broken invariant ("frame N: what"), empty when all held
+    size_t objectsAtStart = 0;  ///< scene objects after the first load
+    size_t maxObjects = 0;      ///< most scene objects seen
+    size_t objectBound = 0;     ///< the bound checked against
+    int restarts = 0;           ///< level loads after the first
+    int vehicleEntries = 0;     ///< frames on which the player started driving
+    int deaths = 0;             ///< frames on which the player died
+    int menuOpenings = 0;       ///< times the menu panel was seen opening
+    size_t residentMinKb = 0;   ///< lowest resident size over the second half
+    size_t residentMaxKb = 0;   ///< highest resident size over the second half
+    uint64_t transformHash = 0; ///< of every object's pose after the last frame (HashTransforms)
 };
 
 /// Runs the soak. Returns 0 when every invariant held, 5 when one broke (named in the report), or the
