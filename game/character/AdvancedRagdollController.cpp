@@ -197,7 +197,10 @@ void AdvancedRagdollController::SetActiveRagdoll(bool Enabled, bool Inertia) {
     ThirdPersonController& p = *player;
     if (Enabled) {
         p.DisableLocomotion();
+        // Thrown out of a vehicle: the rider's trigger body without gravity would, once the body is
+        // up again, sink through the ground before the get-up hands control back.
         p.IsDriving = false;
+        p.SetBodySolid(true);
         if (Vehicle* vehicle = p.VehicleInArea.get()) vehicle->IsOn = false;
         if (main) main->SetIsKinematic(true);
     } else if (main) {

@@ -193,6 +193,12 @@ public:
     void EnableMove();
     void DisableLocomotion();
     void DisableLocomotionForTime(float time);
+    /// Solid collider with gravity (on foot, dead) or a trigger without gravity (riding). The ragdoll
+    /// makes it solid when it takes the character out of a vehicle.
+    void SetBodySolid(bool solid);
+    /// A contact of the character's body or of a part of its ragdoll: a "DeadZone" kills, a
+    /// "RagdollZone" ragdolls.
+    void ZoneContact(const GameObject& other);
     void _NextWeapon();
     void _PreviousWeapon();
     void WeaponRecoil();
@@ -219,9 +225,6 @@ public:
 private:
     void ApplyDeadState();
     void PunchHit(const char* logLine, float lungeSpeed, int bone, float shake);
-    void ZoneContact(const GameObject& other);
-    /// Solid collider with gravity (on foot, dead) or a trigger without gravity (riding).
-    void SetBodySolid(bool solid);
     void SetLayer1Weight(float weight);
     Transform* CreateAuxiliary(const char* name);
     float ScrollWheel() const;

@@ -292,8 +292,17 @@ TEST(Ragdoll, StartingWhileDrivingLeavesTheVehicle) {
     EXPECT_TRUE(c.DisableAllMove);
     EXPECT_FLOAT_EQ(c.VerticalY, 0);
     EXPECT_TRUE(r.RagdollEnabled);
+    // The rider's body (a trigger without gravity) is a walker's again.
+    EXPECT_FALSE(c.GetComponent<CapsuleCollider>()->isTrigger);
+    EXPECT_TRUE(c.GetComponent<Rigidbody>()->useGravity);
     s.w.Tick(10);
     EXPECT_FALSE(vehicle.IsOn);
+
+    // Up again, the character stands on the ground instead of sinking through it during the get-up.
+    r.TimeToGetUp = 0.5f;
+    s.w.Seconds(8);
+    EXPECT_NE(r.State, RagdollState::Ragdolled);
+    EXPECT_GT(c.transform().position().y, -0.1f);
 }
 
 } // namespace
