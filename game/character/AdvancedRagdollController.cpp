@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/GameObject.h"
+#include "game/character/RagdollPart.h"
 #include "game/character/ThirdPersonController.h"
 #include "game/vehicles/Vehicle.h"
 
@@ -107,6 +108,12 @@ void AdvancedRagdollController::StartAdvancedRagdollController() {
     std::vector<Rigidbody*> bodies;
     hips->GetComponentsInChildren<Rigidbody>(bodies, true);
     RagdollBones.assign(bodies.begin(), bodies.end());
+    // Every part hears the zones it falls into, not only the character's own body.
+    for (Rigidbody* body : bodies) {
+        auto* part = body->GetComponent<RagdollPart>();
+        if (!part) part = &body->gameObject().AddComponent<RagdollPart>();
+        part->Character = player;
+    }
     ragdollColliders_.clear();
     std::vector<Collider*> colliders;
     hips->GetComponentsInChildren<Collider>(colliders, true);

@@ -18,6 +18,7 @@
 // ThirdPersonWeapons.cpp (with the IK pass), ThirdPersonDriving.cpp (zones, death, footsteps).
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -223,7 +224,11 @@ public:
     void PunchAttack();
 
 private:
+    /// The death: the "die" trigger, slow motion, the ragdoll as configured; IsDead.
+    void Die();
     void ApplyDeadState();
+    /// Lowest point of the level's fixed solid shapes, less kFallBelowLevel (found at start).
+    void FindFallLimit();
     void PunchHit(const char* logLine, float lungeSpeed, int bone, float shake);
     void SetLayer1Weight(float weight);
     Transform* CreateAuxiliary(const char* name);
@@ -231,6 +236,8 @@ private:
     /// The firearm's weapon position, or null (reported once) when its index is outside the list.
     Transform* WeaponPositionOf(const Weapon& weapon);
 
+    /// m: the root below this height has fallen out of the level (dies); -inf until start.
+    float fallLimitY_ = -std::numeric_limits<float>::infinity();
     Collider* groundBuffer_[4]{};              ///< ground-check overlap results (only the count is used)
     const Weapon* reportedPosition_ = nullptr; ///< last firearm whose weapon position was missing
 };
