@@ -108,8 +108,12 @@ void AdvancedRagdollController::StartAdvancedRagdollController() {
     std::vector<Rigidbody*> bodies;
     hips->GetComponentsInChildren<Rigidbody>(bodies, true);
     RagdollBones.assign(bodies.begin(), bodies.end());
-    // Every part hears the zones it falls into, not only the character's own body.
+    // Every part hears the zones it falls into, not only the character's own body. Thrown at the
+    // speed of a crash (a driver keeps the vehicle's speed) a part moves more than a wall's
+    // thickness in a step: the parts sweep their moves.
     for (Rigidbody* body : bodies) {
+        if (body->collisionDetectionMode == CollisionDetectionMode::Discrete)
+            body->SetCollisionDetectionMode(CollisionDetectionMode::Continuous);
         auto* part = body->GetComponent<RagdollPart>();
         if (!part) part = &body->gameObject().AddComponent<RagdollPart>();
         part->Character = player;

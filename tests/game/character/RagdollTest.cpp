@@ -305,5 +305,26 @@ TEST(Ragdoll, StartingWhileDrivingLeavesTheVehicle) {
     EXPECT_GT(c.transform().position().y, -0.1f);
 }
 
+// Thrown against a wall at the speed of a crash (a driver killed by a hard impact keeps the car's
+// speed), no part of the body passes through it.
+TEST(Ragdoll, ABodyThrownAtAWallAtVehicleSpeedStaysOnItsSide) {
+    for (const float speed : {15.0f, 30.0f, 45.0f}) {
+        SCOPED_TRACE(speed);
+        RagdollCourse s;
+        s.w.Box("Wall", Vector3(0, 1.5f, 1.5f), Vector3(6, 3, 0.5f), "Walls");
+        AdvancedRagdollController& r = *s.ragdoll;
+        s.w.Tick(5);
+        r.State = RagdollState::Ragdolled;
+        s.w.Tick();
+        ASSERT_TRUE(r.RagdollEnabled);
+        for (const auto& rb : r.RagdollBones)
+            rb->SetVelocity(Vector3(0, 0, speed));
+        s.w.Seconds(1);
+        for (const auto& rb : r.RagdollBones)
+            EXPECT_LT(rb->transform().position().z, 1.25f)
+                << rb->gameObject().name << " went through the wall";
+    }
+}
+
 } // namespace
 } // namespace vorn::test
