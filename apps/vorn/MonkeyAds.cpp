@@ -30,7 +30,9 @@ void GameClockAds::BeginFrame(Engine& engine) {
     const double dt = engine.time().unscaledDeltaTime;
     if (network_) network_->Advance(dt); // its handlers post to the queue
     queue_->AdvanceClock(dt);
-    // The service's work runs where the main thread's posts do, within this frame's tick.
+    // The service's work runs where the main thread's posts do, within this frame's tick (most
+    // frames have none: nothing is posted then).
+    if (queue_->PendingCount() == 0) return;
     MainThreadQueue::Main().Post([weak = std::weak_ptr<MainThreadQueue>(queue_)] {
         if (const auto queue = weak.lock()) queue->RunPending();
     });
