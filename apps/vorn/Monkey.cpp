@@ -388,7 +388,8 @@ int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
     size_t residentMin = 0,
            residentMax = 0; // kept as two numbers: a sample list would grow the very thing measured
     bool wasDriving = false, wasDead = false;
-    const GameObject* lastPlayer = nullptr;
+    // By identity: a reloaded level's player may sit where the old one's freed memory was.
+    ObjectId lastPlayer{};
     auto fail = [&](int frame, const std::string& what) {
         report.failure = "frame " + std::to_string(frame) + ": " + what + Context(engine.world());
         report.menuOpenings = monkey.menuOpenings;
@@ -411,9 +412,9 @@ int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
             return fail(frame, problem);
 
         auto* player = world.FindObjectOfType<ThirdPersonController>();
-        if (player && &player->gameObject() != lastPlayer) {
-            if (lastPlayer) ++report.restarts;
-            lastPlayer = &player->gameObject();
+        if (player && player->gameObject().id() != lastPlayer) {
+            if (!lastPlayer.IsEmpty()) ++report.restarts;
+            lastPlayer = player->gameObject().id();
             wasDriving = wasDead = false;
         }
         if (player) {
