@@ -9,6 +9,9 @@
 //   step correction. Animator passes: root motion and the hand/foot/look-at goals.
 // - Other components read and write the public fields directly (camera, HUD, input, vehicles,
 //   the ragdoll); animation events and timers call the lower-case entry points by name.
+// - Death: Health 0 (a "DeadZone" touched by the body or by a ragdoll part, a vehicle crash) kills
+//   in the next frame, also while control is suspended (ragdoll); so does falling 20 m below the
+//   lowest fixed solid shape of the level (found at start).
 // - Layers by name: "Default", "Terrain", "Walls", "Vehicle Mesh Collider", "Weapon"; firearms
 //   lying in the level sit on layer 14, carried ones on layer 0.
 //
