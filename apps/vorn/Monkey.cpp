@@ -385,8 +385,8 @@ int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
     Monkey monkey(options.seed, device);
     PhysicsWatch watch;
     const int secondHalf = options.frames / 2;
-    size_t residentMin = 0,
-           residentMax = 0; // kept as two numbers: a sample list would grow the very thing measured
+    // Kept as numbers: a sample list would grow the very thing measured.
+    size_t warmUpPeak = 0, residentMin = 0, residentMax = 0;
     bool wasDriving = false, wasDead = false;
     // By identity: a reloaded level's player may sit where the old one's freed memory was.
     ObjectId lastPlayer{};
@@ -423,10 +423,14 @@ int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
             wasDriving = player->IsDriving;
             wasDead = player->IsDead;
         }
-        if (frame > secondHalf && frame % 60 == 0) {
+        if (frame % 60 == 0) {
             const size_t kb = ResidentKb();
-            residentMin = residentMin == 0 ? kb : std::min(residentMin, kb);
-            residentMax = std::max(residentMax, kb);
+            if (frame <= secondHalf) {
+                warmUpPeak = std::max(warmUpPeak, kb);
+            } else {
+                residentMin = residentMin == 0 ? kb : std::min(residentMin, kb);
+                residentMax = std::max(residentMax, kb);
+            }
         }
         if (options.progressEvery > 0 && frame % options.progressEvery == 0) {
             const Vector3 at = player ? player->transform().position() : Vector3{0, 0, 0};
@@ -438,13 +442,13 @@ int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
     }
     report.menuOpenings = monkey.menuOpenings;
     report.transformHash = HashTransforms(engine);
-    if (residentMin > 0) {
+    if (residentMin > 0 && warmUpPeak > 0) {
+        report.warmUpPeakKb = warmUpPeak;
         report.residentMinKb = residentMin;
         report.residentMaxKb = residentMax;
-        if (report.residentMaxKb >
-            report.residentMinKb + static_cast<size_t>(report.residentMinKb * options.memoryTolerance))
-            return fail(report.frames, "resident size grew from " + std::to_string(report.residentMinKb) +
-                                           " kB to " + std::to_string(report.residentMaxKb) +
+        if (residentMax > warmUpPeak + static_cast<size_t>(warmUpPeak * options.memoryTolerance))
+            return fail(report.frames, "resident size grew from " + std::to_string(warmUpPeak) +
+                                           " kB (the first half's peak) to " + std::to_string(residentMax) +
                                            " kB over the second half");
     }
     return 0;
@@ -452,13 +456,13 @@ int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
 
 std::string FormatMonkeyReport(const MonkeyOptions& options, const MonkeyReport& r) {
     char buffer[512];
-    std::snprintf(
-        buffer, sizeof buffer,
-        "monkey seed=%llu frames=%d objects_start=%zu objects_max=%zu bound=%zu restarts=%d "
-        "vehicle_entries=%d deaths=%d menu_openings=%d resident_kb_second_half=%zu..%zu hash=%016llx",
-        static_cast<unsigned long long>(options.seed), r.frames, r.objectsAtStart, r.maxObjects,
-        r.objectBound, r.restarts, r.vehicleEntries, r.deaths, r.menuOpenings, r.residentMinKb,
-        r.residentMaxKb, static_cast<unsigned long long>(r.transformHash));
+    std::snprintf(buffer, sizeof buffer,
+                  "monkey seed=%llu frames=%d objects_start=%zu objects_max=%zu bound=%zu restarts=%d "
+                  "vehicle_entries=%d deaths=%d menu_openings=%d resident_kb_first_half_peak=%zu "
+                  "resident_kb_second_half=%zu..%zu hash=%016llx",
+                  static_cast<unsigned long long>(options.seed), r.frames, r.objectsAtStart, r.maxObjects,
+                  r.objectBound, r.restarts, r.vehicleEntries, r.deaths, r.menuOpenings, r.warmUpPeakKb,
+                  r.residentMinKb, r.residentMaxKb, static_cast<unsigned long long>(r.transformHash));
     return buffer;
 }
 

@@ -6,8 +6,9 @@
 //   moves faster than 300 m/s and nothing falls more than 1000 m below the level's origin;
 // - the number of scene objects stays under a bound;
 // - nothing is logged at error level;
-// - the resident memory stays flat after warm-up: over the second half of the run it varies by
-//   at most `memoryTolerance` of its lowest value.
+// - the resident memory stays flat after warm-up: over the second half of the run it never rises more
+//   than `memoryTolerance` above the highest value of the first half. It may fall and come back (a
+//   smaller level visited frees memory that the Hub takes again): only a new high is growth.
 // The same seed gives the same game, bit for bit: the ad network runs on the game's clock
 // (MonkeyAds.h).
 
@@ -25,7 +26,7 @@ struct MonkeyOptions {
     float dt = 1.0f / 60.0f; ///< seconds per frame
     /// Largest accepted scene object count; 0 = four times the count after the first load, plus 200.
     size_t maxObjects = 0;
-    float memoryTolerance = 0.05f; ///< fraction of the second half's lowest resident size
+    float memoryTolerance = 0.05f; ///< fraction of the first half's highest resident size
     int progressEvery = 0;         ///< print a progress line every this many frames (0 = never)
 };
 
@@ -39,6 +40,7 @@ struct MonkeyReport {
     int vehicleEntries = 0;     ///< frames on which the player started driving
     int deaths = 0;             ///< frames on which the player died
     int menuOpenings = 0;       ///< times the menu panel was seen opening
+    size_t warmUpPeakKb = 0;    ///< highest resident size over the first half
     size_t residentMinKb = 0;   ///< lowest resident size over the second half
     size_t residentMaxKb = 0;   ///< highest resident size over the second half
     uint64_t transformHash = 0; ///< of every object's pose after the last frame (HashTransforms)

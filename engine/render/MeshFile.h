@@ -78,6 +78,8 @@ public:
     /// The part for `name`, read on first use and shared afterwards; null with `error` set when the
     /// name is unsafe or the file cannot give it.
     static std::shared_ptr<const MeshFilePart> Load(std::string_view name, std::string* error = nullptr);
+    /// Whether `name` has been asked for already (read or refused), so a Load of it reads nothing.
+    static bool IsCached(std::string_view name);
     /// Forgets every cached file (tests, reloading content).
     static void Clear();
 };

@@ -84,6 +84,12 @@ std::shared_ptr<const MeshFilePart> MeshFiles::Load(std::string_view name, std::
     return it->second.part;
 }
 
+bool MeshFiles::IsCached(std::string_view name) {
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    return cache.byName.find(name) != cache.byName.end();
+}
+
 void MeshFiles::Clear() {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);

@@ -3,6 +3,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
+#include "engine/render/MeshComponents.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/camera/CamPivotController.h"
@@ -23,7 +24,19 @@ Vector3 RandomVector(float range) {
     return {x, y, z};
 }
 
+/// Resolves every mesh of a template's tree: a mesh file is read (in a child process first, then
+/// imported) on first use, which is tens of milliseconds: at the break it would be a visible hitch.
+void ResolveMeshes(const Transform& t) {
+    if (const auto* filter = t.gameObject().GetComponent<MeshFilter>()) filter->sharedMesh();
+    for (int i = 0; i < t.childCount(); ++i)
+        ResolveMeshes(*t.GetChild(i));
+}
+
 } // namespace
+
+void DestructibleObject::Start() {
+    if (const GameObject* fractured = FracturedObject.get()) ResolveMeshes(fractured->transform());
+}
 
 void DestructibleObject::OnTriggerEnter(Collider& other) {
     if (IsBullet(&other.gameObject())) _DestroyObject();

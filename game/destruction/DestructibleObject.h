@@ -28,6 +28,8 @@ public:
     bool DoSlowmotionWhenDestroy = false;
     bool DoSlowmotionWhenPlayerIsJumping = false;
 
+    /// Reads the pieces' mesh files now, so the break does not stall a frame reading them.
+    void Start() override;
     void OnTriggerEnter(Collider& other) override;
     void OnCollisionEnter(const Collision& collision) override;
     void OnCollisionStay(const Collision& collision) override;

@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 #include "engine/render/MeshComponents.h"
+#include "engine/render/MeshFile.h"
 #include "game/destruction/DestructibleObject.h"
 #include "game/weapons/Bullet.h"
 
@@ -65,6 +66,29 @@ TEST(FracturedBarrel, ABulletBreaksItIntoItsFracturedPiecesThatRestOnTheGround) 
     }
     EXPECT_GT(volume, 0.3f) << "the pieces together are barrel-sized";
     EXPECT_EQ(log.Count("", LogLevel::Error), 0);
+}
+
+// Reading a mesh file takes tens of milliseconds (a child process first, then the import): done at
+// the break it would stall that frame, so a barrel has its pieces read once it has started.
+TEST(FracturedBarrel, ItsPiecesAreReadBeforeItBreaks) {
+    Time::SetTimeScale(1);
+    MeshFiles::Clear();
+    GameWorld game;
+    game.Ground();
+    game.SpawnCamera();
+    game.SpawnPlayer(Vector3(0, 0, -6));
+    GameObject* barrelTemplate = game.engine.levels().GetTemplate("DestructibleBarrel");
+    GameObject* piecesTemplate = game.engine.levels().GetTemplate("BarrelFractured");
+    ASSERT_TRUE(barrelTemplate && piecesTemplate);
+    std::vector<MeshFilter*> filters;
+    piecesTemplate->GetComponentsInChildren<MeshFilter>(filters, true);
+    ASSERT_EQ(filters.size(), 20u);
+    EXPECT_FALSE(MeshFiles::IsCached(filters[0]->mesh)) << "nothing read before a barrel exists";
+    game.world().Instantiate(*barrelTemplate, Vector3(0, 0.6f, 3), QuaternionIdentity());
+    game.Tick(2);
+    ASSERT_NE(game.world().Find("DestructibleBarrel"), nullptr) << "still intact";
+    for (const MeshFilter* filter : filters)
+        EXPECT_TRUE(MeshFiles::IsCached(filter->mesh)) << filter->mesh;
 }
 
 TEST(FracturedBarrel, TheHubBarrelBreaksIntoItsPiecesUnderEveryKindOfBullet) {
