@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/platform/Log.h"
+#include "engine/platform/Number.h"
 #include "engine/render/Screen.h"
 
 namespace vorn {
@@ -35,11 +36,11 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 }
 
 bool ParseFloat(std::string_view text, float& out) {
-    if (text.empty()) return false;
-    const std::string copy(text); // strtof reads what "%.9g" wrote, in the C locale
-    char* end = nullptr;
-    out = std::strtof(copy.c_str(), &end);
-    return end == copy.c_str() + copy.size() && std::isfinite(out);
+    float value = 0;
+    const auto [end, ec] = FromChars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return false;
+    out = value;
+    return true;
 }
 
 template <class T> bool ParseWhole(std::string_view text, T& out) {

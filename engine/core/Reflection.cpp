@@ -1,6 +1,7 @@
 #include "engine/core/Reflection.h"
 
 #include <map>
+#include <unordered_map>
 
 #include "engine/platform/Log.h"
 

@@ -160,6 +160,12 @@ template <class T> const ValueOps& OpsFor();
 
 namespace detail {
 
+// OpsFor<V> is defined with the traits in engine/scene/FieldTraits.h. A registration that cannot see
+// it would leave OpsFor<V> undefined in its file and link only if another file happened to
+// instantiate the same V; asking for the traits' size makes that a compile error instead (it is
+// checked where the builder is instantiated, the end of the file at the latest).
+template <class V> inline constexpr bool kFieldTraitsVisible = sizeof(FieldTraits<V>) > 0;
+
 template <class Owner> struct FieldListBuilder {
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
@@ -197,6 +203,8 @@ template <class Owner> struct FieldListBuilder {
 
 template <class T> struct ComponentBuilder : FieldListBuilder<T> {
     template <class C, class V> ComponentBuilder& Field(const char* name, V C::*member) {
+        static_assert(kFieldTraitsVisible<V>,
+                      "include engine/scene/FieldTraits.h where fields are registered");
         this->Add(FieldInfo{name,
                             &OpsFor<V>(),
                             [member](void* owner) -> void* {
@@ -244,6 +252,8 @@ template <class T> struct ComponentBuilder : FieldListBuilder<T> {
 
 template <class R> struct RecordBuilder : FieldListBuilder<R> {
     template <class V> RecordBuilder& Field(const char* name, V R::*member) {
+        static_assert(kFieldTraitsVisible<V>,
+                      "include engine/scene/FieldTraits.h where fields are registered");
         this->Add(FieldInfo{name,
                             &OpsFor<V>(),
                             [member](void* owner) -> void* { return &(static_cast<R*>(owner)->*member); },

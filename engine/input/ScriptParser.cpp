@@ -2,6 +2,7 @@
 
 #include "engine/input/ScriptedInput.h"
 #include "engine/input/detail/Text.h"
+#include "engine/platform/Number.h"
 
 #include <algorithm>
 #include <charconv>
@@ -58,7 +59,7 @@ std::optional<double> ParseSeconds(std::string_view text) {
     if (text.size() < 2 || text.back() != 's') return std::nullopt;
     text.remove_suffix(1);
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, ec] = FromChars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0.0)
         return std::nullopt;
     return value;
@@ -70,7 +71,7 @@ bool LooksLikeSeconds(std::string_view text) {
 
 std::optional<float> ParseFloat(std::string_view text) {
     float value = 0.0f;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, ec] = FromChars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }

@@ -9,6 +9,7 @@
 #include "engine/math/Math.h"
 #include "engine/physics/Handles.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/FieldTraits.h" // the records below register their fields here
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 // gravity. Bullet's own raycast vehicle applies its side friction once per wheel outside the solver,
 // which is why it shakes at rest; rows inside the solver hold a braked car still on a slope.
 
+#include "engine/physics/CollisionMatrix.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/detail/WorldImpl.h"
 #include "engine/platform/Log.h"
@@ -132,8 +133,12 @@ void WorldImpl::UpdateWheels(float step) {
         const btVector3 mount = frame.getOrigin();
         const btScalar reach = d.suspensionDistance + d.radius;
 
+        // The ray passes "Ignore Raycast" as gameplay rays do: a spent casing or a bullet is no ground,
+        // and the wheel's push back on a body of a few grams flung it at thousands of m/s.
+        LayerMask groundLayers = layers.CollisionMask(b.layer);
+        groundLayers.value &= ~(1u << kIgnoreRaycastLayer);
         RayResult ray;
-        if (!ClosestSolidRay(mount, mount - up * reach, layers.CollisionMask(b.layer), int(wh.body), ray)) {
+        if (!ClosestSolidRay(mount, mount - up * reach, groundLayers, int(wh.body), ray)) {
             wh.grounded = false;
             wh.extension = d.suspensionDistance;
             wh.hit = WheelGroundHit{};

@@ -11,6 +11,15 @@ namespace {
 // never computed from a vector too short to carry one.
 constexpr float kMinDirectionLengthSq = 1e-4f;
 
+/// A point's coordinates in -1..1, drawn z, then y, then x: the order the desktop build's compiler
+/// has always evaluated `vec3(Range(), Range(), Range())` in. The order of a call's arguments is the
+/// compiler's choice, so it is spelled out, and every build makes the same points from one seed.
+template <class Source> void DrawZYX(Source& r, glm::vec3& p) {
+    p.z = r.Range(-1.0f, 1.0f);
+    p.y = r.Range(-1.0f, 1.0f);
+    p.x = r.Range(-1.0f, 1.0f);
+}
+
 } // namespace
 
 void RandomSource::Seed(uint64_t seed, uint64_t stream) {
@@ -73,14 +82,16 @@ int RandomSource::Range(int min, int max) {
 
 glm::vec3 RandomSource::insideUnitSphere() {
     for (;;) {
-        const glm::vec3 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+        glm::vec3 p;
+        DrawZYX(*this, p);
         if (p.x * p.x + p.y * p.y + p.z * p.z <= 1.0f) return p;
     }
 }
 
 glm::vec3 RandomSource::onUnitSphere() {
     for (;;) {
-        const glm::vec3 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+        glm::vec3 p;
+        DrawZYX(*this, p);
         const float lengthSq = p.x * p.x + p.y * p.y + p.z * p.z;
         if (lengthSq > kMinDirectionLengthSq && lengthSq <= 1.0f) return p / std::sqrt(lengthSq);
     }
@@ -88,7 +99,8 @@ glm::vec3 RandomSource::onUnitSphere() {
 
 glm::vec2 RandomSource::insideUnitCircle() {
     for (;;) {
-        const glm::vec2 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+        const float y = Range(-1.0f, 1.0f); // y first: see DrawZYX
+        const glm::vec2 p(Range(-1.0f, 1.0f), y);
         if (p.x * p.x + p.y * p.y <= 1.0f) return p;
     }
 }

@@ -13,6 +13,14 @@ namespace {
 // The worker re-checks at least this often, so an absurd delay never overflows a clock conversion.
 constexpr double kMaxWaitSeconds = 3600.0;
 
+#ifdef __EMSCRIPTEN__
+// The web build runs on the browser's main thread without threads: RunPending, called every frame,
+// releases the delayed tasks that are due instead of a worker waking for them.
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
+#endif
+
 struct LaterFirst {
     template <typename D> bool operator()(const D& a, const D& b) const {
         return a.due != b.due ? a.due > b.due : a.sequence > b.sequence;
@@ -57,7 +65,7 @@ void MainThreadQueue::PostDelayed(Task task, double seconds) {
         newEarliest = delayed_.empty() || due < delayed_.front().due;
         delayed_.push_back(Delayed{due, nextSequence_++, std::move(task)});
         std::push_heap(delayed_.begin(), delayed_.end(), LaterFirst{});
-        if (clock_ == DelayClock::Steady && !worker_.joinable())
+        if (kThreads && clock_ == DelayClock::Steady && !worker_.joinable())
             worker_ = std::thread([this] { WorkerLoop(); });
     }
     if (newEarliest) wake_.notify_one();
@@ -68,6 +76,7 @@ size_t MainThreadQueue::RunPending() {
         std::lock_guard lock(mutex_);
         if (isRunning_) return 0;
         isRunning_ = true;
+        if (!kThreads && clock_ == DelayClock::Steady) ReleaseDueLocked(NowLocked()); // no worker does it
         running_.swap(ready_); // both keep their capacity: no allocation once warmed up
     }
     for (Task& task : running_) {

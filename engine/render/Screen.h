@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "engine/core/Reflection.h"
+#include "engine/scene/FieldTraits.h" // the records below register their fields here
 
 namespace vorn {
 

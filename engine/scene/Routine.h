@@ -9,7 +9,8 @@
 // the next frame's updates). Coroutine frames come from free lists of their size class and go back
 // there when the routine ends, so starting routines again and again allocates nothing once warm.
 
-#include <coroutine>
+#include "engine/core/Coroutine.h"
+
 #include <cstddef>
 #include <exception>
 #include <utility>
@@ -42,23 +43,23 @@ public:
         }
 
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
 
-        std::suspend_always await_transform(WaitForEndOfFrame) {
+        coro::suspend_always await_transform(WaitForEndOfFrame) {
             wait = Wait::EndOfFrame;
             return {};
         }
-        std::suspend_always await_transform(WaitForSeconds w) {
+        coro::suspend_always await_transform(WaitForSeconds w) {
             wait = Wait::Seconds;
             seconds = w.seconds;
             return {};
         }
-        std::suspend_always await_transform(NextFrame) {
+        coro::suspend_always await_transform(NextFrame) {
             wait = Wait::NextFrame;
             return {};
         }
@@ -88,12 +89,12 @@ public:
     float PendingSeconds() const { return Done() ? 0.0f : handle_.promise().seconds; }
 
 private:
-    explicit Routine(std::coroutine_handle<promise_type> h) : handle_(h) {}
+    explicit Routine(coro::coroutine_handle<promise_type> h) : handle_(h) {}
     void Release() {
         if (handle_) handle_.destroy();
         handle_ = nullptr;
     }
-    std::coroutine_handle<promise_type> handle_;
+    coro::coroutine_handle<promise_type> handle_;
 };
 
 } // namespace vorn

@@ -32,6 +32,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/FieldTraits.h" // the records below register their fields here
 
 namespace vorn {
 

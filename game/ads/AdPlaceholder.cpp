@@ -106,6 +106,7 @@ void AdPlaceholder::Show(const ToastMessage& toast) {
 
 void AdPlaceholder::BeginFrame(Engine&) {
     auto network = network_.lock();
+    if (network) network->Pump(); // events due, where the network has no thread of its own
     SyncAdvertisement(network.get());
     SyncToast();
 }

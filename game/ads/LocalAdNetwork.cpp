@@ -18,6 +18,14 @@ namespace {
 
 // The thread re-checks at least this often, so a huge delay never overflows a clock conversion.
 constexpr double kMaxWaitSeconds = 3600.0;
+
+#ifdef __EMSCRIPTEN__
+// The web build has no threads: the game's frame loop delivers the events through Pump (the
+// placeholder module calls it every frame), and Advance delivers them before it returns.
+constexpr bool kOwnThread = false;
+#else
+constexpr bool kOwnThread = true;
+#endif
 constexpr size_t kAllInitHandlers = static_cast<size_t>(-1);
 
 enum class EventType { InitFinished, Loaded, LoadFailed, Closed, ShowFailed, RewardGranted, CountdownEnd };
@@ -139,7 +147,7 @@ struct LocalAdNetwork::Impl {
         settings.rewardedSeconds = NonNegative(s.rewardedSeconds);
         settings.interstitialSeconds = NonNegative(s.interstitialSeconds);
         settings.interstitialCloseAfterSeconds = NonNegative(s.interstitialCloseAfterSeconds);
-        worker = std::thread([this] { WorkerLoop(); });
+        if (kOwnThread) worker = std::thread([this] { WorkerLoop(); });
     }
 
     ~Impl() {
@@ -148,7 +156,7 @@ struct LocalAdNetwork::Impl {
             stop = true;
         }
         wake.notify_all();
-        worker.join();
+        if (worker.joinable()) worker.join();
     }
 
     // --- state, all under `mutex` ---------------------------------------------------------------
@@ -348,6 +356,22 @@ struct LocalAdNetwork::Impl {
         return d;
     }
 
+    /// Without a thread of its own: delivers, on the calling thread, every event due now, including
+    /// those the handlers cause. On the manual clock only as part of an Advance (`manualTurn`).
+    void DeliverDueHere(bool manualTurn) {
+        std::unique_lock lock(mutex);
+        if (clock == Clock::Manual && !manualTurn) return;
+        while (!stop && !queue.empty() && queue.front().due <= NowLocked()) {
+            std::pop_heap(queue.begin(), queue.end(), LaterFirst{});
+            Event event = std::move(queue.back());
+            queue.pop_back();
+            const Delivery delivery = PrepareLocked(std::move(event));
+            lock.unlock(); // handlers call back into the network
+            delivery.Run();
+            lock.lock();
+        }
+    }
+
     void WorkerLoop() {
         std::unique_lock lock(mutex);
         while (!stop) {
@@ -473,6 +497,14 @@ void LocalAdNetwork::Advance(double seconds) {
         Log::Error("LocalAdNetwork::Advance called on a network with the steady clock; ignored");
         return;
     }
+    if (!kOwnThread) {
+        {
+            std::lock_guard lock(impl.mutex);
+            if (seconds > 0) impl.manualNow += seconds;
+        }
+        impl.DeliverDueHere(/*manualTurn*/ true);
+        return;
+    }
     if (std::this_thread::get_id() == impl.worker.get_id()) {
         Log::Error("LocalAdNetwork::Advance called from one of its own event handlers; ignored");
         return;
@@ -482,6 +514,10 @@ void LocalAdNetwork::Advance(double seconds) {
     const uint64_t ticket = ++impl.advanceRequested;
     impl.wake.notify_all();
     impl.idle.wait(lock, [&] { return impl.advanceDone >= ticket || impl.stop; });
+}
+
+void LocalAdNetwork::Pump() {
+    if (!kOwnThread) impl_->DeliverDueHere(/*manualTurn*/ false);
 }
 
 std::thread::id LocalAdNetwork::EventThread() const {

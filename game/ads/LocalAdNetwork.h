@@ -90,6 +90,10 @@ public:
     /// network's thread has delivered every event now due, including those the handlers cause.
     void Advance(double seconds = 0);
 
+    /// Where the build has no threads (the web), delivers the events due now on the calling thread;
+    /// elsewhere the network's own thread does and this does nothing. Called once per frame.
+    void Pump();
+
     /// The thread the events arrive on.
     std::thread::id EventThread() const;
 

@@ -18,6 +18,8 @@ namespace vorn {
 namespace {
 
 constexpr const char* kRestTimer = "SetWaitStablePositionInvoked";
+/// m/s above which a ragdoll part sweeps its move (0.1 m a step: less than a limb's thickness).
+constexpr float kSweepSpeed = 5.0f;
 
 /// Spherical interpolation of vectors: direction and length are interpolated separately.
 Vector3 SlerpVector(const Vector3& a, const Vector3& b, float t) {
@@ -108,12 +110,8 @@ void AdvancedRagdollController::StartAdvancedRagdollController() {
     std::vector<Rigidbody*> bodies;
     hips->GetComponentsInChildren<Rigidbody>(bodies, true);
     RagdollBones.assign(bodies.begin(), bodies.end());
-    // Every part hears the zones it falls into, not only the character's own body. Thrown at the
-    // speed of a crash (a driver keeps the vehicle's speed) a part moves more than a wall's
-    // thickness in a step: the parts sweep their moves.
+    // Every part hears the zones it falls into, not only the character's own body.
     for (Rigidbody* body : bodies) {
-        if (body->collisionDetectionMode == CollisionDetectionMode::Discrete)
-            body->SetCollisionDetectionMode(CollisionDetectionMode::Continuous);
         auto* part = body->GetComponent<RagdollPart>();
         if (!part) part = &body->gameObject().AddComponent<RagdollPart>();
         part->Character = player;
@@ -158,6 +156,7 @@ void AdvancedRagdollController::RagdollStatesController() {
             SetActiveRagdoll(true, true);
             Hips->SetParent(nullptr, true);
         }
+        SweepFastParts();
         if (HipsRigidbody->speed() < 0.01f && !IsInvoking(kRestTimer)) Invoke(kRestTimer, TimeToGetUp);
         if (!Hips->parent()) SetTransformRotationToBodyDirection();
         transform().SetPosition(Hips->position());
@@ -220,6 +219,18 @@ void AdvancedRagdollController::SetActiveRagdoll(bool Enabled, bool Inertia) {
     if (main) main->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousSpeculative);
     // The capsule follows this component's own switch, not the ragdoll's.
     if (auto* capsule = p.GetComponent<CapsuleCollider>()) capsule->SetEnabled(enabled());
+}
+
+void AdvancedRagdollController::SweepFastParts() {
+    // Thrown at the speed of a crash (a driver keeps the vehicle's speed) a part moves more than a
+    // wall's thickness in a step: fast parts sweep their moves; slow ones settle as before.
+    for (const Ref<Rigidbody>& rb : RagdollBones) {
+        Rigidbody* body = rb.get();
+        if (!body) continue;
+        const auto mode = body->speed() > kSweepSpeed ? CollisionDetectionMode::Continuous
+                                                      : CollisionDetectionMode::Discrete;
+        if (body->collisionDetectionMode != mode) body->SetCollisionDetectionMode(mode);
+    }
 }
 
 void AdvancedRagdollController::GetUp() {

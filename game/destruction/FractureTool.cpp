@@ -180,9 +180,14 @@ bool FractureTool::DestroyMesh(const RunOptions& options) {
     }
 
     // 6. Each pass draws every piece's plane in piece order, then cuts the pieces (in parallel).
+#ifdef __EMSCRIPTEN__
+    // The web build has no threads: the passes run on the calling thread.
+    const int threads = 1;
+#else
     const int threads = options.threads > 0
                             ? options.threads
                             : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+#endif
     std::vector<Plane> planes;
     std::unique_ptr<PassPool> pool;
     for (int pass = 0; pass < Fractures; ++pass) {

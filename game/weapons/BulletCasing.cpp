@@ -16,7 +16,12 @@ void BulletCasing::Start() {
         return;
     }
     const float s = Scatter;
-    const Vector3 jitter(1 + Random::Range(-s, s), 1 + Random::Range(-s, s), 1 + Random::Range(-s, s));
+    // One draw per statement, z first as the desktop build has always drawn them: the order of a
+    // call's arguments is the compiler's choice, and every build must throw the same casing.
+    const float jz = 1 + Random::Range(-s, s);
+    const float jy = 1 + Random::Range(-s, s);
+    const float jx = 1 + Random::Range(-s, s);
+    const Vector3 jitter(jx, jy, jz);
     const Transform& t = transform();
     body->SetVelocity(t.rotation() * (EjectVelocity * jitter));
     body->SetAngularVelocity(t.up() * Tumble);

@@ -17,11 +17,14 @@
 
 namespace vorn::detail {
 
-namespace {
-constexpr int kLimitSeconds = 8;
-}
-
 bool SurvivesImport(const std::function<void()>& attempt, std::string& fault) {
+#ifdef __EMSCRIPTEN__
+    // A web page has no child processes. It reads only the content shipped with it, which the
+    // native build has read through this guard in its tests, so the file is read in-process.
+    (void)attempt, (void)fault;
+    return true;
+#else
+    constexpr int kLimitSeconds = 8;
     const pid_t child = ::fork();
     if (child < 0) return true; // no child to spare: read in-process as before
     if (child == 0) {
@@ -61,6 +64,7 @@ bool SurvivesImport(const std::function<void()>& attempt, std::string& fault) {
         const timespec pause{0, 2'000'000};
         ::nanosleep(&pause, nullptr);
     }
+#endif
 }
 
 namespace {

@@ -5,11 +5,11 @@
 namespace vorn {
 namespace {
 
-// Seed 2 opens the menu (an interstitial attempt each time) and restarts through it within its
+// Seed 7 opens the menu four times (an interstitial attempt each time) and restarts within its
 // first 6000 frames: the runs cross the ad network's latencies and countdowns.
 TEST(Monkey, OneSeedPlaysTheSameGameTwiceAdvertisementsIncluded) {
     MonkeyOptions options;
-    options.seed = 2;
+    options.seed = 7;
     options.frames = 6000;
     options.memoryTolerance = 100; // memory is the long soak's business
     MonkeyReport first, second;

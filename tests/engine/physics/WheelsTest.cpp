@@ -204,5 +204,29 @@ TEST(PhysicsWheels, SlidingTyresGripLessThanRollingOnes) {
     EXPECT_FLOAT_EQ(curve.Grip(9.0f), 0.6f);
 }
 
+// A spent casing (8 g, "Ignore Raycast") under a wheel: a wheel pushes back on the dynamic body its ray
+// rests on, and the car's quarter load on a body that light flung it at thousands of m/s. Wheel rays
+// pass the layer, as every gameplay ray does, and roll on the floor beneath.
+TEST(PhysicsWheels, AWheelOverASpentCasingRestsOnTheFloorAndLeavesTheCasingAlone) {
+    PhysicsTestWorld t;
+    BodyDesc casing;
+    casing.shapes = {ShapeDesc::Sphere(0.005f)};
+    casing.position = {-0.8f, 0.005f, 1.3f}; // under the front left wheel
+    casing.mass = 0.008f;
+    casing.layer = kIgnoreRaycastLayer;
+    const BodyId spent = t.world.CreateBody(casing);
+    Car car(t.world, {0, 0.7f, 0});
+    float fastest = 0;
+    for (int i = 0; i < 120; ++i) {
+        t.Run(1.0f / 60.0f);
+        fastest = std::max(fastest, glm::length(t.world.GetLinearVelocity(spent)));
+    }
+    EXPECT_LT(fastest, 1.0f) << "the casing was flung";
+    WheelGroundHit hit;
+    ASSERT_TRUE(t.world.GetWheelGroundHit(car.wheels[0], hit));
+    EXPECT_EQ(hit.body, t.floor);
+    EXPECT_LT(car.Speed(), 0.05f);
+}
+
 } // namespace
 } // namespace vorn::test

@@ -22,6 +22,30 @@ TEST(Random, MatchesThePcg32ReferenceStream) {
         EXPECT_EQ(r.NextUInt(), e);
 }
 
+TEST(Random, PointsDrawTheirCoordinatesInOrder) {
+    // z first, then y, then x (the order the desktop build always had), whatever order a compiler
+    // gives a constructor's arguments: builds with different compilers make the same points.
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        RandomSource points(seed), draws(seed);
+        const glm::vec3 p = points.insideUnitSphere();
+        glm::vec3 expected;
+        do {
+            expected.z = draws.Range(-1.0f, 1.0f);
+            expected.y = draws.Range(-1.0f, 1.0f);
+            expected.x = draws.Range(-1.0f, 1.0f);
+        } while (glm::dot(expected, expected) > 1.0f);
+        EXPECT_EQ(p, expected) << "seed " << seed;
+
+        const glm::vec2 c = points.insideUnitCircle();
+        glm::vec2 expectedCircle;
+        do {
+            expectedCircle.y = draws.Range(-1.0f, 1.0f);
+            expectedCircle.x = draws.Range(-1.0f, 1.0f);
+        } while (glm::dot(expectedCircle, expectedCircle) > 1.0f);
+        EXPECT_EQ(c, expectedCircle) << "seed " << seed;
+    }
+}
+
 /// Draws one of everything, so a mismatch anywhere in the derived operations shows.
 std::vector<float> Mixed(RandomSource& r) {
     std::vector<float> out;
