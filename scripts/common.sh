@@ -10,9 +10,9 @@ VORN_PACKAGES=(
     xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
 )
 # Only for the web build and its tests (scripts/web*.sh): the compiler, wasm tools, node, and
-# dpkg-dev to unpack the Debian sources of the libraries built for the web, and the header-only
-# UTF-8 library those sources expect from the system.
-VORN_WEB_PACKAGES=(emscripten binaryen nodejs dpkg-dev ca-certificates libutfcpp-dev)
+# dpkg-dev to unpack the Debian sources of the libraries built for the web, the header-only
+# UTF-8 library those sources expect from the system, and the browser the page is tested in.
+VORN_WEB_PACKAGES=(emscripten binaryen nodejs dpkg-dev ca-certificates libutfcpp-dev chromium)
 
 vorn_install_packages() {
     local missing=()

@@ -20,9 +20,12 @@ mkdir -p "$dir/artifacts" "$dir/logs"
 run_one() {
     local dir="$1" seconds="$2" name="$3" seeds="$VORN_ROOT/tests/fuzz/corpus/${3#fuzz_}"
     mkdir -p "$dir/corpus/$name"
+    # Rigged models are larger than the text formats: their smallest seed is a 160 kB mannequin.
+    local max_len=65536
+    [ "$name" = fuzz_model_file ] && max_len=262144
     # -timeout: one input running longer is a hang; -rss_limit_mb: a memory blow-up is a failure.
     if (cd "$VORN_ROOT" && "$dir/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-            -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$name-" \
+            -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$dir/artifacts/$name-" \
             "$dir/corpus/$name" "$seeds") >"$dir/logs/$name.log" 2>&1; then
         echo "fuzz $name: ok ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/logs/$name.log" | grep -o '[0-9]*$') runs)"
     else

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "engine/animation/HumanoidNames.h"
 #include "engine/animation/Retarget.h"
 #include "engine/platform/Paths.h"
+#include "engine/render/Texture.h"
 
 namespace vorn {
 namespace {
@@ -90,10 +93,15 @@ std::vector<BoneSpec> Bones() {
                        {"ring", -0.008f, 0.09f},
                        {"pinky", -0.022f, 0.08f}};
         for (const auto& f : fingers) {
-            const glm::vec3 base = hand + glm::vec3(x * f.reach, f.name[0] == 't' ? -0.02f : 0.0f, f.forward);
+            const bool thumb = f.name[0] == 't';
+            const glm::vec3 base = hand + glm::vec3(x * f.reach, thumb ? -0.02f : 0.0f, f.forward);
+            // A relaxed hand: the fingers bend towards the palm (down, in the T), so a hand on a grip
+            // closes round it instead of pointing past it; the animation leaves fingers at rest.
+            const float curl = glm::radians(thumb ? 20.0f : 55.0f);
             b.push_back({std::string(f.name) + "_01" + s, "hand" + s, base});
             b.push_back({std::string(f.name) + "_02" + s, std::string(f.name) + "_01" + s,
-                         base + glm::vec3(x * 0.035f, 0, f.name[0] == 't' ? 0.012f : 0.0f)});
+                         base + glm::vec3(x * 0.035f * std::cos(curl), -0.035f * std::sin(curl),
+                                          thumb ? 0.012f : 0.0f)});
         }
         b.push_back({"thigh" + s, "pelvis", at(side == 0 ? H::LeftUpperLeg : H::RightUpperLeg)});
         b.push_back({"calf" + s, "thigh" + s, at(side == 0 ? H::LeftLowerLeg : H::RightLowerLeg)});
@@ -362,14 +370,43 @@ aiNode* BuildNodes(const std::vector<BoneSpec>& bones, const std::string& parent
     return node;
 }
 
-aiMaterial* MakeMaterial(const char* name, glm::vec3 rgb) {
+aiMaterial* MakeMaterial(const char* name, glm::vec3 rgb, const char* map = nullptr) {
     auto* m = new aiMaterial();
     aiString n(name);
     m->AddProperty(&n, AI_MATKEY_NAME);
     const aiColor4D c(rgb.x, rgb.y, rgb.z, 1.0f);
     m->AddProperty(&c, 1, AI_MATKEY_COLOR_DIFFUSE);
     m->AddProperty(&c, 1, AI_MATKEY_BASE_COLOR);
+    if (map) {
+        const aiString path(map);
+        m->AddProperty(&path, AI_MATKEY_TEXTURE(aiTextureType_DIFFUSE, 0));
+        m->AddProperty(&path, AI_MATKEY_TEXTURE(aiTextureType_BASE_COLOR, 0));
+    }
     return m;
+}
+
+// The shirt's fabric: grey-scale bands across each tube (v runs along it) over a fine weave, so the
+// material's colour shows through in stripes. Embedded as PNG (the file's texture 0).
+aiTexture* MakeFabric() {
+    constexpr int kSide = 32;
+    std::vector<std::uint8_t> rgba(kSide * kSide * 4);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int band = (y / 4) % 2 == 0 ? 255 : 150;
+            const int value = band - ((x + y) % 2) * 18;
+            std::uint8_t* p = &rgba[(y * kSide + x) * 4];
+            p[0] = p[1] = p[2] = static_cast<std::uint8_t>(value);
+            p[3] = 255;
+        }
+    const std::vector<std::uint8_t> png = EncodePng(kSide, kSide, rgba);
+    auto* t = new aiTexture();
+    t->mWidth = static_cast<unsigned>(png.size()); // compressed: mWidth bytes, mHeight 0
+    t->mHeight = 0;
+    std::snprintf(t->achFormatHint, sizeof(t->achFormatHint), "png");
+    t->mFilename = aiString("fabric.png");
+    t->pcData = new aiTexel[(png.size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
+    std::memcpy(t->pcData, png.data(), png.size());
+    return t;
 }
 
 } // namespace
@@ -410,7 +447,10 @@ bool WriteMannequin(const std::filesystem::path& path, const MannequinOptions& o
     scene->mNumMaterials = MaterialCount;
     scene->mMaterials = new aiMaterial*[MaterialCount];
     for (int m = 0; m < MaterialCount; ++m)
-        scene->mMaterials[m] = MakeMaterial(materialNames[m], colours[m]);
+        scene->mMaterials[m] = MakeMaterial(materialNames[m], colours[m], m == Shirt ? "*0" : nullptr);
+    scene->mNumTextures = 1;
+    scene->mTextures = new aiTexture*[1];
+    scene->mTextures[0] = MakeFabric();
 
     // One mesh per material, each with its own vertices and the bones that weigh on them.
     scene->mNumMeshes = MaterialCount;

@@ -124,6 +124,7 @@ public:
         render.window.fullscreen = options.fullscreen;
         render.window.vsync = options.vsync;
         render.window.targetFrameRate = options.targetFrameRate;
+        render.window.gles = options.gles;
         AddGameModules(engine_, render);
         engine_.AddModule<SettingsSaver>();
         module_ = engine_.GetModule<RenderModule>();

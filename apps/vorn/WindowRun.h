@@ -26,6 +26,7 @@ struct WindowOptions {
     std::string inspect;       ///< object path selected in the inspector at the start (opens it)
     bool physicsDebug = false; ///< start with the physics lines on (F3 toggles them)
     bool watch = false;        ///< reload content files when they change on disk (F5 reloads always)
+    bool gles = false;         ///< an OpenGL ES 3.0 context, as in the browser (no inspector there)
 };
 
 /// Whether a display server is reachable (DISPLAY or WAYLAND_DISPLAY set).

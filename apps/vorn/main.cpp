@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
                  "start with the physics lines on (window; F3 toggles)");
     app.add_flag("--watch", window.watch,
                  "reload a level, template, controller or input file when it changes");
+    app.add_flag("--gles", window.gles,
+                 "draw through an OpenGL ES 3.0 context, as the browser does (window)");
     bool noVsync = false;
     app.add_flag("--no-vsync", noVsync, "do not wait for the display's refresh");
     vorn::MonkeyOptions monkey;

@@ -7,6 +7,11 @@
 // rifle, firing on every frame the rifle is ready; the car is driven in circles by the same input; a
 // second character falls as a ragdoll and gets up; a crate breaks into its fragments; 20 casings are
 // dropped on the ground. At rest nothing is pressed and the player stands.
+//
+// Warm-up ends once the ad service has started (its network loads the two advertisements on its own
+// thread, on the wall clock, about a second after the first level starts) and every pool has reached
+// the cycle's peak. A crate the cycle's bullet did not break is cleared away when the next one comes,
+// so that the scene does not grow from cycle to cycle.
 
 #define VORN_COUNT_ALLOCATIONS_DEFINE
 #include "common/AllocationCounter.h"
@@ -14,6 +19,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -26,6 +32,7 @@
 #include "engine/scene/LevelManager.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UiModule.h"
+#include "game/ads/MoraAds.h"
 #include "game/character/AdvancedRagdollController.h"
 #include "game/character/ThirdPersonController.h"
 #include "game/destruction/DestructibleObject.h"
@@ -40,6 +47,7 @@ constexpr float kFrame = 0.02f; ///< one frame = one physics step
 constexpr int kCycle = 300;     ///< frames: 6 s, longer than a casing (5 s) and a ragdoll's rest
 constexpr int kCasings = 20;
 constexpr int kWarmUpCycles = 12;
+constexpr double kAdStartSeconds = 10; ///< wall clock: longest wait for the ad service to start
 
 using bench::StepClock;
 using bench::StepClockStart;
@@ -86,10 +94,25 @@ struct Hub {
         }
         for (int i = 0; i < 10; ++i)
             engine.Tick(kFrame);
+        WaitForAds();
         if (busy_) Arm();
         // Warm up: whole cycles until every pool has reached the cycle's peak (fragments live 15 s).
         for (int i = 0; i < kWarmUpCycles * kCycle; ++i)
             Frame();
+    }
+
+    /// Frames at rest until both advertisements are loaded (once per process: the service lives on).
+    void WaitForAds() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kAdStartSeconds);
+        auto loaded = [] {
+            return MoraAds::RewardAd() && MoraAds::RewardAd()->IsReady() && MoraAds::InterstitialAd() &&
+                   MoraAds::InterstitialAd()->IsReady();
+        };
+        while (!loaded() && std::chrono::steady_clock::now() < until) {
+            engine.Tick(kFrame);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!loaded()) throw std::runtime_error("bench_hub: the ad service did not start");
     }
 
     /// The rifle in hand.
@@ -128,9 +151,14 @@ struct Hub {
                 device.Press(KeyCode::Mouse0);    // fire while the rifle is ready
                 device.Press(KeyCode::LeftShift); // run
                 ragdoll->State = RagdollState::Ragdolled;
+                if (GameObject* last = lastCrate.get()) { // not broken: cleared away
+                    engine.world().Destroy(*last);
+                    ++unbrokenCrates;
+                }
                 GameObject& box = engine.world().Instantiate(*crate, CrateSpot() + Vector3(0, 0, 1.5f),
                                                              QuaternionIdentity());
                 if (auto* d = box.GetComponent<DestructibleObject>()) d->DoSlowmotionWhenDestroy = false;
+                lastCrate = &box;
                 for (int i = 0; i < kCasings; ++i) {
                     const Vector3 at = start + Vector3(-2.0f + 0.2f * static_cast<float>(i), 0.05f, 3);
                     engine.world().Destroy(engine.world().Instantiate(*casing, at, QuaternionIdentity()),
@@ -162,6 +190,8 @@ struct Hub {
     Vector3 start{0, 0, 0};
     Vector3 carStart{0, 0, 0};
     Quaternion carRotation{1, 0, 0, 0};
+    Ref<GameObject> lastCrate; ///< this cycle's crate while it stands
+    long long unbrokenCrates = 0;
     long long frame = 0;
 };
 
@@ -193,6 +223,7 @@ void BM_HubFrame(benchmark::State& state) {
         std::vector<DestructibleObject*> crates;
         hub.engine.world().FindObjectsOfType(crates);
         state.counters["crates"] = static_cast<double>(crates.size());
+        state.counters["crates_unbroken"] = static_cast<double>(hub.unbrokenCrates);
         const Rigidbody* carBody = hub.car->GetComponent<Rigidbody>();
         state.counters["car_moved_m"] = Distance(hub.car->transform().position(), hub.carStart);
         state.counters["car_speed_mps"] = carBody ? carBody->speed() : 0;

@@ -73,7 +73,8 @@ private:
 };
 
 struct HubScene {
-    explicit HubScene(RenderMode mode) : engine(EngineSettings{mode == RenderMode::Off, true}) {
+    explicit HubScene(RenderMode mode, bool gles = false)
+        : engine(EngineSettings{mode == RenderMode::Off, true}) {
         engine.AddModule<PhysicsModule>(engine);
         engine.AddModule<AnimationModule>(engine);
         AudioSettings audio;
@@ -88,6 +89,7 @@ struct HubScene {
         s.window.height = 720;
         s.window.vsync = false;
         s.window.resizable = false;
+        s.window.gles = gles;
         module = &engine.AddModule<RenderModule>(engine, s);
         engine.AddModule<Mark>(clocks, 2);
         engine.input().SetDevice(&device);
@@ -142,9 +144,9 @@ void RunHub(benchmark::State& state, HubScene& hub) {
 }
 
 /// The Hub, or null (the benchmark skipped with the loading error) when the level does not load.
-std::unique_ptr<HubScene> MakeHub(benchmark::State& state, RenderMode mode) {
+std::unique_ptr<HubScene> MakeHub(benchmark::State& state, RenderMode mode, bool gles = false) {
     try {
-        return std::make_unique<HubScene>(mode);
+        return std::make_unique<HubScene>(mode, gles);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return nullptr;
@@ -161,22 +163,32 @@ void BM_HubFrame_HeadlessRenderer(benchmark::State& state) {
 }
 BENCHMARK(BM_HubFrame_HeadlessRenderer)->Unit(benchmark::kMillisecond);
 
-void BM_HubFrame_OpenGLUnderXvfb(benchmark::State& state) {
+/// The Hub in a window on Xvfb: GL 3.3 core, or OpenGL ES 3.0 (the context the browser gives).
+void HubOnXvfb(benchmark::State& state, bool gles) {
     std::string why;
     auto server = vorn::testing::XvfbServer::Start(&why);
     if (!server) {
         state.SkipWithError(("no X server: " + why).c_str());
         return;
     }
-    auto hub = MakeHub(state, RenderMode::Window);
+    auto hub = MakeHub(state, RenderMode::Window, gles);
     if (!hub) return;
     if (hub->module->mode() != RenderMode::Window) {
-        state.SkipWithError("no OpenGL window");
+        state.SkipWithError(gles ? "no OpenGL ES 3.0 window" : "no OpenGL window");
         return;
     }
     RunHub(state, *hub);
 }
+
+void BM_HubFrame_OpenGLUnderXvfb(benchmark::State& state) {
+    HubOnXvfb(state, false);
+}
 BENCHMARK(BM_HubFrame_OpenGLUnderXvfb)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_HubFrame_OpenGLESUnderXvfb(benchmark::State& state) {
+    HubOnXvfb(state, true);
+}
+BENCHMARK(BM_HubFrame_OpenGLESUnderXvfb)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 } // namespace vorn

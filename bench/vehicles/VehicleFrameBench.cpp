@@ -3,7 +3,9 @@
 // step), with heap allocations per frame in steady state. "Airborne" holds both vehicles in the
 // air, where every wheel finds no ground and the sunk-mount check casts its line per wheel;
 // "max_speed" is the vehicles' speed limit (15 m/s is a yard's pace, 45 the motorcycle's own,
-// at which it leans far enough to scrape its skid plate).
+// at which it leans far enough to scrape its skid plate and its circles take it a few hundred
+// metres out, where a child collider's offset in its body, read back from world positions, used to
+// count as moved every step and rebuild the body's shapes: about 20 allocations a frame, now 0).
 
 #define VORN_COUNT_ALLOCATIONS_DEFINE
 #include "common/AllocationCounter.h"

@@ -131,8 +131,11 @@ struct Range {
 };
 
 /// Steady state: the trigger pulled every frame, ~300 bullets in flight, ~60 impacts per second.
-/// Argument: 1 = with the rifle's casings (~300 resting on the floor), 0 = without.
+/// Arguments: 1 = with the rifle's casings (~300 resting on the floor), 0 = without; then 1 = the
+/// bullets' moves swept in one batch per step (the game's way), 0 = one ray per bullet.
 void BM_AutoFireAtAWall(benchmark::State& state) {
+    const bool batched = Bullet::SweepInBatches;
+    Bullet::SweepInBatches = state.range(1) != 0;
     Range range(kWallDistance, state.range(0) != 0);
     // 16 s: bullets (5 s to the wall), casings, effects and holes (10 s on the wall) at their plateau
     for (int i = 0; i < kWarmUpFrames; ++i)
@@ -164,8 +167,9 @@ void BM_AutoFireAtAWall(benchmark::State& state) {
     for (int i = 0; i < 12 * 60; ++i) // the last holes go 15 s after the last shot, their pool 10 s later
         range.Frame(false);
     state.counters["pooled_left_over"] = static_cast<double>(range.engine.world().pooledCount());
+    Bullet::SweepInBatches = batched;
 }
-BENCHMARK(BM_AutoFireAtAWall)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutoFireAtAWall)->Args({1, 1})->Args({0, 1})->Args({0, 0})->Unit(benchmark::kMicrosecond);
 
 /// One Shot() alone (aim ray, bullet, casing, flash, timers, sound), timed inside the steady state.
 /// Argument as above.

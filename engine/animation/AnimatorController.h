@@ -2,7 +2,11 @@
 // Animator controllers: the asset side (parameters, layers, state machines, blend trees, clips).
 //
 // - Loaded from JSON (content/anim/NAME.json). Clips are inline under "clips" or, when not inline,
-//   read from clips/NAME.json beside the controller file.
+//   read from clips/NAME.json beside the controller file. An inline clip may come from a rigged model:
+//   { "import": "Mannequin.glb#walk", "loop": true, "rootMotion": true, "curves": {...} } takes the
+//   bones and hips (and length) of that file's animation and the rest from the controller.
+// - { "base": "Character", "clips": { ... } } is the controller Character.json beside it with those
+//   clips replaced (a body that plays its own file's clips in the same state machine).
 // - Everything is checked at load: unknown fields, unknown parameters, states or clips, wrong types,
 //   conditions that do not fit their parameter's type. One error names the file, layer, state and
 //   parameter; a broken file loads nothing.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/animation/AnimatorController.h"
+#include "engine/animation/ImportedClips.h"
 #include "engine/animation/internal/AnimMath.h"
 #include "engine/animation/internal/Loaders.h"
 #include "engine/platform/Log.h"
@@ -58,8 +59,9 @@ public:
     ControllerParser(const std::filesystem::path& file, AnimatorController& out)
         : file_(file), fileName_(file.generic_string()), out_(out) {}
 
-    void Parse(const Json& root) {
-        RequireObject(root, fileName_);
+    void Parse(const Json& file) {
+        RequireObject(file, fileName_);
+        const Json& root = WithBase(file);
         CheckKeys(root, {"parameters", "clips", "layers"}, fileName_);
         if (const Json* clips = Find(root, "clips")) {
             RequireObject(*clips, fileName_ + ": clips");
@@ -77,6 +79,64 @@ public:
     }
 
 private:
+    // A controller with a "base" is that controller (a file beside it) with some clips replaced: its
+    // own "clips" win over the base's inline clips and clip files. One level only, so no loops.
+    const Json& WithBase(const Json& file) {
+        const Json* base = Find(file, "base");
+        if (!base) return file;
+        CheckKeys(file, {"base", "clips"}, fileName_);
+        const std::string name = AsString(*base, fileName_, "base");
+        if (!anim::IsSafeClipName(name))
+            Fail(fileName_, "base " + Quote(name) + " may hold only letters, digits, spaces, '_' and '-'");
+        const auto path = file_.parent_path() / (name + ".json");
+        if (path == file_) Fail(fileName_, "names itself as its base");
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec))
+            Fail(fileName_, "its base " + Quote(name) + " has no file " + path.generic_string());
+        try {
+            merged_ = anim::ReadJsonFile(path, path.generic_string());
+            RequireObject(merged_, path.generic_string());
+        } catch (const anim::LoadError& e) {
+            Fail(fileName_, "its base " + Quote(name) + " cannot be read: " + e.message);
+        }
+        if (Find(merged_, "base")) Fail(fileName_, "its base " + Quote(name) + " has a base itself");
+        if (const Json* clips = Find(file, "clips")) {
+            RequireObject(*clips, fileName_ + ": clips");
+            Json& into = merged_["clips"];
+            if (!into.is_object()) into = Json::object();
+            for (auto it = clips->begin(); it != clips->end(); ++it)
+                into[it.key()] = it.value();
+        }
+        return merged_;
+    }
+
+    // An inline clip {"import": "File.glb#clip", "loop": ..., "curves": ...}: bones and hips from the
+    // model file, the rest (looping, root motion, curves, events) from the controller.
+    std::shared_ptr<AnimationClip> ImportClip(const Json& entry, const std::string& name,
+                                              const std::string& at) {
+        for (const char* own : {"length", "bones", "hips", "interpolation"})
+            if (Find(entry, own))
+                Fail(at, std::string("'") + own + "' comes from the imported file; remove it");
+        const std::string reference = AsString(*Find(entry, "import"), at, "import");
+        std::string error;
+        const auto imported = ResolveImportedClip(reference, error);
+        if (!imported) Fail(at, error);
+        Json rest = entry;
+        rest.erase("import");
+        rest["length"] = imported->length;
+        auto clip = anim::ParseClip(rest, name, at);
+        clip->rotations = imported->rotations;
+        clip->hipsPosition = imported->hipsPosition;
+        auto loopOver = [&](auto& curve) {
+            curve.cyclic = clip->loop;
+            curve.period = clip->length;
+        };
+        for (auto& track : clip->rotations)
+            loopOver(track.curve);
+        loopOver(clip->hipsPosition);
+        return clip;
+    }
+
     void ParseParameters(const Json& params) {
         AsArray(params, fileName_, "parameters");
         for (std::size_t i = 0; i < params.size(); ++i) {
@@ -147,7 +207,9 @@ private:
             Fail(where, "clip name " + Quote(name) + " may hold only letters, digits, spaces, '_' and '-'");
         std::shared_ptr<AnimationClip> clip;
         const Json* inlineClip = inlineClips_ ? Find(*inlineClips_, name.c_str()) : nullptr;
-        if (inlineClip) {
+        if (inlineClip && inlineClip->is_object() && Find(*inlineClip, "import")) {
+            clip = ImportClip(*inlineClip, name, fileName_ + ": clip " + Quote(name));
+        } else if (inlineClip) {
             clip = anim::ParseClip(*inlineClip, name, fileName_ + ": clip " + Quote(name));
         } else {
             const auto path = file_.parent_path() / "clips" / (name + ".json");
@@ -402,6 +464,7 @@ private:
     std::string fileName_;
     AnimatorController& out_;
     const Json* inlineClips_ = nullptr;
+    Json merged_; // the base file with this file's clips, when there is a base
 };
 
 } // namespace

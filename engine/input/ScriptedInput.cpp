@@ -146,8 +146,11 @@ void ScriptedInputDevice::Poll(RawInputState& state) {
         const bool over = s.endTime >= 0.0 ? Reached(s.endTime) : s.endFrame <= frame_;
         return over && s.given;
     });
+    // A steady look is a speed (motion per 1/60 s): a poll gets the motion of its own span of time.
+    constexpr float kLookFrame = 1.0f / 60.0f;
+    const float share = frameDt_ > 0.0f ? frameDt_ / kLookFrame : 1.0f;
     for (Steady& s : steady_) {
-        mouseDelta_ += s.delta;
+        mouseDelta_ += s.delta * share;
         s.given = true;
     }
 

@@ -25,10 +25,9 @@
 //                         least one poll
 //   mouse X Y             the cursor is at (X, Y) from this poll on; no mouse delta
 //   look DX DY            mouse motion in this poll (adds up within a poll); the cursor stays put
-//   look DX DY LENGTH     a steady look: the same motion in every poll for LENGTH (at least one poll).
-//                         The camera turns by mouse motion times the frame time, so a steady look
-//                         turns it alike at any frame rate where a single look turns it less the
-//                         higher the rate.
+//   look DX DY LENGTH     a steady look for LENGTH (at least one poll): DX, DY per 1/60 s, so each
+//                         poll moves the mouse by its share of the frame time, as a hand moving the
+//                         mouse at a steady speed does; the turn is the same at any frame rate.
 //   wheel N               N wheel notches in this poll, +N = away from the user
 //   gamepad AXIS VALUE    the axis holds VALUE from this poll on (sticks -1..1, triggers 0..1)
 //   touch_down ID X Y     finger ID (>= 0) touches at (X, Y)

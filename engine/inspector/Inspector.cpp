@@ -22,6 +22,13 @@ Inspector::Inspector(Engine& engine, HotReload* hotReload) : engine_(engine), ho
         Log::Error("inspector: no current GL window; F1 does nothing");
         return;
     }
+    // The ImGui drawing backend is built for desktop GL (it sets polygon modes ES lacks).
+    int profile = 0;
+    if (SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile) == 0 &&
+        profile == SDL_GL_CONTEXT_PROFILE_ES) {
+        Log::Info("inspector: not available on an OpenGL ES context; F1 and F3 do nothing");
+        return;
+    }
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();

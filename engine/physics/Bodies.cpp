@@ -80,6 +80,7 @@ void WorldImpl::ApplyMotion(BodySlot& b) {
 void WorldImpl::AddToWorld(std::uint32_t index) {
     BodySlot& b = bodies[index];
     if (b.inWorld) return;
+    Touch();
     // Group: the layers of the part's shapes; mask: everything those layers collide with.
     const int group = int(b.solidLayers);
     const int mask = int(MaskOf(layers, b.solidLayers));
@@ -97,6 +98,7 @@ void WorldImpl::AddToWorld(std::uint32_t index) {
 void WorldImpl::RemoveFromWorld(std::uint32_t index) {
     BodySlot& b = bodies[index];
     if (!b.inWorld) return;
+    Touch();
     ++removals;
     if (b.wheelRows) world->removeConstraint(b.wheelRows.get());
     if (b.trigger) world->removeCollisionObject(b.trigger.get());
@@ -111,6 +113,7 @@ void WorldImpl::Disable(std::uint32_t index) {
 }
 
 void WorldImpl::SetPoseInternal(BodySlot& b, const btTransform& pose) {
+    Touch();
     const btTransform c = pose * b.com;
     b.rigid->setWorldTransform(c);
     b.rigid->setInterpolationWorldTransform(c);
@@ -651,6 +654,7 @@ void PhysicsWorld::MoveKinematic(BodyId id, const glm::vec3& position, const glm
         return;
     }
     // Bullet derives the step's velocity from the last pose to this one (saveKinematicState).
+    w.Touch();
     b->rigid->setWorldTransform(pose * b->com);
     b->rigid->activate(true);
     if (b->trigger) b->trigger->setWorldTransform(pose);

@@ -15,6 +15,10 @@ void PairSet::SortCurrent() {
     for (std::size_t i = 0; same && i < gathered.size(); ++i)
         same = gathered[i].key == lastKeys[i];
     if (!same) {
+        // Grown with room to spare: a resize past the capacity after a smaller step would allocate
+        // just enough, and again at every new peak of pairs.
+        if (gathered.size() > lastKeys.capacity()) lastKeys.reserve(2 * gathered.size());
+        if (gathered.size() > sortScratch.capacity()) sortScratch.reserve(2 * gathered.size());
         lastKeys.resize(gathered.size());
         sortScratch.resize(gathered.size());
         for (std::size_t i = 0; i < gathered.size(); ++i) {

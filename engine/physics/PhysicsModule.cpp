@@ -30,6 +30,17 @@ bool Near(const Vector3& a, const Vector3& b) {
     return glm::all(glm::lessThanEqual(glm::abs(a - b), Vector3(1e-5f)));
 }
 
+/// A child's offset in its body, worked out from two world positions as far as `reach` metres from
+/// the origin, carries their rounding (a few parts in ten million of `reach`): a still child of a
+/// body a few hundred metres out would otherwise count as moved, and be rebuilt, every step.
+bool NearOffset(const Vector3& a, const Vector3& b, float reach) {
+    return glm::all(glm::lessThanEqual(glm::abs(a - b), Vector3(1e-5f + 1e-6f * reach)));
+}
+
+float Reach(const Vector3& p) {
+    return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+}
+
 bool Near(const Quaternion& a, const Quaternion& b) {
     return std::fabs(glm::dot(a, b)) > 1.0f - 2e-7f; // within about 0.07 degrees
 }
@@ -444,7 +455,8 @@ void PhysicsModule::SyncTransforms() {
         if (&rb->transform() == &t) continue; // on the body's own object: cannot move inside it
         const Transform& bt = rb->transform();
         const Quaternion inv = glm::inverse(bt.rotation());
-        if (!Near(inv * (t.position() - bt.position()), c.localPosition_) ||
+        if (!NearOffset(inv * (t.position() - bt.position()), c.localPosition_,
+                        std::max(Reach(t.position()), Reach(bt.position()))) ||
             !Near(inv * t.rotation(), c.localRotation_))
             Reattach(c); // moved inside its body
     }

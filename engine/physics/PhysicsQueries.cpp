@@ -13,6 +13,17 @@ namespace {
 // Scratch of the queries (main thread only); grows once, then reused.
 std::vector<BodyHit> g_hits;
 std::vector<OverlapHit> g_overlaps;
+std::vector<RayBatchItem> g_batchItems;
+std::vector<BodyHit> g_batchHits;
+
+// A batch ray passes through shapes whose collider is gone (as Convert drops their hits) and those the
+// caller's filter names; `filter` points at the caller's RayPassThrough (or null).
+bool SkipShape(const void* filter, const void* rayContext, std::uint64_t shapeUserData) {
+    const Collider* c = PhysicsModule::ColliderOf(shapeUserData);
+    if (!c) return true;
+    const RayPassThrough pass = *static_cast<const RayPassThrough*>(filter);
+    return pass && pass(rayContext, *c);
+}
 
 PhysicsModule* Ready() {
     PhysicsModule* m = PhysicsModule::Current();
@@ -101,6 +112,35 @@ int Physics::RaycastAll(const Vector3& origin, const Vector3& direction, std::ve
 int Physics::RaycastAll(const Ray& ray, std::vector<RaycastHit>& hits, float maxDistance, LayerMask mask,
                         QTI triggers) {
     return RaycastAll(ray.origin, ray.direction, hits, maxDistance, mask, triggers);
+}
+
+int Physics::RaycastBatch(std::span<const RayQuery> rays, std::span<RaycastHit> hits,
+                          RayPassThrough passThrough, QTI triggers) {
+    const std::size_t count = std::min(rays.size(), hits.size());
+    for (std::size_t i = 0; i < count; ++i)
+        hits[i] = RaycastHit{};
+    PhysicsModule* m = Ready();
+    if (!m || count == 0) return 0;
+    // Only grown, so that batches of varying sizes stop allocating at the largest.
+    if (g_batchItems.size() < count) g_batchItems.resize(count);
+    if (g_batchHits.size() < count) g_batchHits.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const RayQuery& q = rays[i];
+        RayBatchItem& item = g_batchItems[i];
+        item.origin = q.origin;
+        item.direction = q.direction;
+        // As Raycast: no direction or no reach answers a miss without a complaint.
+        item.maxDistance = ZeroDirection(q.direction) || NoReach(q.maxDistance) ? 0.0f : q.maxDistance;
+        if (ZeroDirection(q.direction)) item.direction = Vector3(0, 0, 1);
+        item.mask = q.mask;
+        item.context = q.context;
+    }
+    m->world().RaycastBatch(g_batchItems.data(), int(count), g_batchHits.data(), SkipShape, &passThrough,
+                            Options(triggers));
+    int found = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (g_batchHits[i].body.IsValid() && Convert(g_batchHits[i], hits[i])) ++found;
+    return found;
 }
 
 bool Physics::Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, LayerMask mask,

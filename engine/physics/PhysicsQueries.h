@@ -14,9 +14,22 @@
 #include "engine/physics/Queries.h"
 
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace vorn {
+
+/// One ray of Physics::RaycastBatch, with Raycast's arguments; `context` goes to the batch's filter.
+struct RayQuery {
+    Vector3 origin{0.0f};
+    Vector3 direction{0.0f, 0.0f, 1.0f}; ///< need not be unit length
+    float maxDistance = 0.0f;            ///< m; 0 = the ray reaches nothing
+    LayerMask mask = LayerMask::Everything();
+    const void* context = nullptr;
+};
+
+/// Whether a batch ray (its context) passes through `collider` as if it were not there.
+using RayPassThrough = bool (*)(const void* context, const Collider& collider);
 
 class Physics {
 public:
@@ -41,6 +54,13 @@ public:
                           QTI triggers = QTI::UseGlobal);
     static int RaycastAll(const Ray& ray, std::vector<RaycastHit>& hits, float maxDistance = kInfinity,
                           LayerMask mask = AllLayers(), QTI triggers = QTI::UseGlobal);
+    /// The closest hit of each ray into `hits[i]` (collider null: nothing in the way), found in one
+    /// walk of the world for all of them: what Raycast answers for each ray, except that colliders
+    /// `passThrough` names (null = none) are passed through (a collider alone on its body before its exact
+    /// test). `hits` holds at least as many records as `rays`. Allocates nothing once its scratch has grown.
+    /// Returns how many rays hit something.
+    static int RaycastBatch(std::span<const RayQuery> rays, std::span<RaycastHit> hits,
+                            RayPassThrough passThrough = nullptr, QTI triggers = QTI::UseGlobal);
     static bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit,
                          LayerMask mask = AllLayers(), QTI triggers = QTI::UseGlobal);
     static bool Linecast(const Vector3& start, const Vector3& end, LayerMask mask = AllLayers(),

@@ -11,6 +11,7 @@
 #include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -104,6 +105,12 @@ WorldImpl::~WorldImpl() {
     world.reset();
 }
 
+void WorldImpl::Touch() {
+    // One counter for every world, so that a revision seen in one world never comes back in another.
+    static std::atomic<std::uint64_t> next{0};
+    queryRevision = ++next;
+}
+
 BodySlot* WorldImpl::Body(BodyId id, const char* call) {
     if (id.generation != 0 && Live(id.index, id.generation) && !bodies[id.index].pendingDestroy)
         return &bodies[id.index];
@@ -195,6 +202,7 @@ void PhysicsWorld::Step(float dt) {
             if (b.alive) w.ApplyDamping(b);
     }
     ++w.stepIndex;
+    w.Touch();
     if (w.listener) {
         // Sleeping bodies do not move: only the awake ones note their velocity.
         auto& moving = w.world->getNonStaticRigidBodies();
@@ -235,6 +243,7 @@ glm::vec3 PhysicsWorld::Gravity() const {
 
 void PhysicsWorld::SetQueriesHitTriggers(bool hit) {
     impl_->settings.queriesHitTriggers = hit;
+    impl_->Touch();
 }
 bool PhysicsWorld::QueriesHitTriggers() const {
     return impl_->settings.queriesHitTriggers;

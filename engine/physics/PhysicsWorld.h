@@ -161,6 +161,15 @@ public:
     /// All hits, nearest first, into a reused vector (cleared first). Returns the count.
     int RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, LayerMask mask,
                    std::vector<BodyHit>& hits, const QueryOptions& options = {}) const;
+    /// The closest hit of each ray of a batch (`hits[i]` has an empty body when ray i hit nothing),
+    /// found by one walk of the broadphase for all of them. Each ray's answer is what Raycast gives
+    /// for it, except that shapes `skip` names are passed through. Allocates nothing once its scratch
+    /// has grown to the batch's size. Returns how many rays hit something.
+    int RaycastBatch(const RayBatchItem* rays, int count, BodyHit* hits, RayBatchSkip skip,
+                     const void* skipContext, const QueryOptions& options = {}) const;
+    /// Changes whenever what a query can find may have changed (bodies added, removed, moved or
+    /// reshaped, a step, a filter setting); never repeats, not even across worlds.
+    std::uint64_t QueryRevision() const;
     /// Ray from start to end.
     bool Linecast(const glm::vec3& start, const glm::vec3& end, LayerMask mask, BodyHit* hit = nullptr,
                   const QueryOptions& options = {}) const;

@@ -246,17 +246,40 @@ void RayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to
 }
 
 struct ClosestRay : btCollisionWorld::RayResultCallback {
+    ClosestRay() { m_flags = kRayFlags; }
     explicit ClosestRay(const WorldImpl& world) : w(&world) { m_flags = kRayFlags; }
-    const WorldImpl* w;
+    const WorldImpl* w = nullptr;
     QueryFilter filter;
     btVector3 from, to;
     btVector3 normal{0, 0, 0};
     int part = -1, index = -1;
+    // Shapes passed through (batches only).
+    RayBatchSkip skip = nullptr;
+    const void* skipContext = nullptr;
+    const void* rayContext = nullptr;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accept(proxy); }
+    bool Skipped(const btCollisionObject* o, int shape) const {
+        if (shape < 0) return false;
+        const BodySlot& b = w->bodies[std::uint32_t(o->getUserIndex())];
+        return skip(skipContext, rayContext, b.shapes[std::size_t(shape)].desc.userData);
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!filter.Accept(proxy)) return false;
+        if (!skip) return true;
+        // A body of one shape is passed through before its exact test.
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const BodySlot& b = w->bodies[std::uint32_t(o->getUserIndex())];
+        const PartLayout& layout = o->getUserIndex2() == int(Part::Trigger) ? b.triggers : b.solid;
+        return layout.directShape < 0 || !Skipped(o, layout.directShape);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
         if (!ShapeInMask(*w, r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1,
                          r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, filter.mask))
+            return m_closestHitFraction;
+        if (skip && Skipped(r.m_collisionObject,
+                            ShapeIndexOf(*w, r.m_collisionObject,
+                                         r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1,
+                                         r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1)))
             return m_closestHitFraction;
         btVector3 n = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
         RefineBoxHit(r.m_collisionObject, r.m_localShapeInfo, from, to, r.m_hitFraction, n);
@@ -415,6 +438,141 @@ int OverlapSphereImpl(const WorldImpl& w, const glm::vec3& center, float radius,
     return int(cb.seen->size());
 }
 
+namespace {
+
+// One ray of a batch: its ends and its own closest-hit callback.
+struct BatchRay {
+    btVector3 from, to;
+    float length = 0.0f;
+    ClosestRay cb;
+};
+
+// An axis-aligned box of floats (what the walk tests against the broadphase's node volumes).
+struct Box {
+    float lo[3], hi[3];
+    bool Touches(const btDbvtVolume& v) const {
+        const btVector3& a = v.Mins();
+        const btVector3& b = v.Maxs();
+        return lo[0] <= b.x() && hi[0] >= a.x() && lo[1] <= b.y() && hi[1] >= a.y() && lo[2] <= b.z() &&
+               hi[2] >= a.z();
+    }
+    void Grow(const Box& o) {
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], o.lo[i]);
+            hi[i] = std::max(hi[i], o.hi[i]);
+        }
+    }
+    float Size() const { return (hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]); }
+};
+
+float SizeOf(const btDbvtVolume& v) {
+    const btVector3 d = v.Maxs() - v.Mins();
+    return float(d.x() + d.y() + d.z());
+}
+
+// A node of the batch's own tree over its rays, built bottom-up over the rays in the caller's order
+// (bullets come in firing order, so neighbours in the list are neighbours in space). A bucket holds a
+// few consecutive rays; other nodes join two nodes of the level below.
+struct RayNode {
+    Box box;
+    int left = -1, right = -1; ///< children; -1 for a bucket
+    int begin = 0, end = 0;    ///< a bucket's rays, positions in the batch's box list
+};
+constexpr int kBucket = 4;
+
+struct RayBox {
+    Box box;
+    std::uint32_t ray;
+};
+
+// Scratch of the batches (main thread only, like every query); grows to the largest batch, then reused.
+std::vector<BatchRay> g_batch;
+std::vector<RayBox> g_batchBoxes;
+std::vector<RayNode> g_rayNodes;
+std::vector<std::pair<int, const btDbvtNode*>> g_walk;
+constexpr std::size_t kWalkReserve = 1024; ///< pairs waiting (two per level of the deeper tree)
+
+// Builds the batch's tree; returns its root (-1 when there are no rays).
+int BuildRayTree(const std::vector<RayBox>& boxes, std::vector<RayNode>& nodes) {
+    nodes.clear();
+    const int n = int(boxes.size());
+    for (int b = 0; b < n; b += kBucket) {
+        RayNode bucket;
+        bucket.begin = b;
+        bucket.end = std::min(n, b + kBucket);
+        bucket.box = boxes[std::size_t(b)].box;
+        for (int i = b + 1; i < bucket.end; ++i)
+            bucket.box.Grow(boxes[std::size_t(i)].box);
+        nodes.push_back(bucket);
+    }
+    int levelBegin = 0, levelEnd = int(nodes.size());
+    while (levelEnd - levelBegin > 1) {
+        for (int i = levelBegin; i < levelEnd; i += 2) {
+            if (i + 1 == levelEnd) { // an odd one out goes up as it is
+                RayNode carried = nodes[std::size_t(i)];
+                nodes.push_back(carried);
+                continue;
+            }
+            RayNode join;
+            join.left = i;
+            join.right = i + 1;
+            join.box = nodes[std::size_t(i)].box;
+            join.box.Grow(nodes[std::size_t(i + 1)].box);
+            nodes.push_back(join);
+        }
+        levelBegin = levelEnd;
+        levelEnd = int(nodes.size());
+    }
+    return levelEnd - 1;
+}
+
+// Walks the batch's tree against a broadphase tree, descending the bigger box of each touching pair.
+// Every ray meets every leaf its own box touches: a superset of the leaves a walk of that ray alone
+// would meet, so each ray finds what it would find alone.
+void BatchWalk(const btDbvtNode* root, int rayRoot, std::vector<BatchRay>& rays,
+               const std::vector<RayBox>& boxes, const std::vector<RayNode>& nodes) {
+    if (!root || rayRoot < 0) return;
+    auto& walk = g_walk;
+    walk.clear();
+    // Room for the deepest walks up front: how deep one goes depends on the trees' shapes, so growing
+    // on demand would allocate now and then long after the first batches.
+    if (walk.capacity() < kWalkReserve) walk.reserve(kWalkReserve);
+    walk.push_back({rayRoot, root});
+    while (!walk.empty()) {
+        const auto [r, t] = walk.back();
+        walk.pop_back();
+        const RayNode& rn = nodes[std::size_t(r)];
+        if (!rn.box.Touches(t->volume)) continue;
+        const bool bucket = rn.left < 0;
+        if (!t->isleaf() && (bucket || SizeOf(t->volume) > rn.box.Size())) {
+            // Both children are fetched together: the walk waits on memory more than on the tests.
+            __builtin_prefetch(t->childs[1]);
+            __builtin_prefetch(t->childs[0]);
+            walk.push_back({r, t->childs[1]});
+            walk.push_back({r, t->childs[0]});
+            continue;
+        }
+        if (!bucket) {
+            walk.push_back({rn.right, t});
+            walk.push_back({rn.left, t});
+            continue;
+        }
+        // A bucket against a leaf: each of its rays that reaches the leaf tests its shapes.
+        auto* proxy = static_cast<btBroadphaseProxy*>(t->data);
+        for (int i = rn.begin; i < rn.end; ++i) {
+            const RayBox& box = boxes[std::size_t(i)];
+            if (!box.box.Touches(t->volume)) continue;
+            BatchRay& ray = rays[box.ray];
+            // Most leaves a batch meets are filtered or passed through: they cost no ray set-up.
+            if (ray.cb.m_closestHitFraction == btScalar(0) || !ray.cb.needsCollision(proxy)) continue;
+            FastRay fast(ray.from, ray.to, ray.cb);
+            fast.process(proxy);
+        }
+    }
+}
+
+} // namespace
+
 bool WorldImpl::ClosestSolidRay(const btVector3& from, const btVector3& to, LayerMask mask, int ignore,
                                 RayResult& out) const {
     ClosestRay cb(*this);
@@ -480,6 +638,56 @@ int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction
         return a.shape < b.shape;
     });
     return int(hits.size());
+}
+
+int PhysicsWorld::RaycastBatch(const RayBatchItem* rays, int count, BodyHit* hits, RayBatchSkip skip,
+                               const void* skipContext, const QueryOptions& options) const {
+    const auto& w = *impl_;
+    if (count <= 0) return 0;
+    auto& batch = detail::g_batch;
+    auto& boxes = detail::g_batchBoxes;
+    if (batch.size() < std::size_t(count)) batch.resize(std::size_t(count));
+    boxes.clear();
+    for (int i = 0; i < count; ++i) {
+        hits[i] = BodyHit{};
+        const RayBatchItem& item = rays[i];
+        detail::BatchRay& r = batch[std::size_t(i)];
+        if (!detail::RayEnds("RaycastBatch", item.origin, item.direction, item.maxDistance, r.from, r.to,
+                             r.length))
+            continue;
+        btVector3 lo = r.from, hi = r.from;
+        lo.setMin(r.to);
+        hi.setMax(r.to);
+        boxes.push_back({{{lo.x(), lo.y(), lo.z()}, {hi.x(), hi.y(), hi.z()}}, std::uint32_t(i)});
+        r.cb = detail::ClosestRay(w);
+        r.cb.from = r.from;
+        r.cb.to = r.to;
+        r.cb.filter = detail::MakeFilter(w, item.mask, options);
+        r.cb.skip = skip;
+        r.cb.skipContext = skipContext;
+        r.cb.rayContext = item.context;
+    }
+    // Dynamic proxies, then fixed ones, as a single ray's walk goes.
+    const int rayRoot = detail::BuildRayTree(boxes, detail::g_rayNodes);
+    for (const btDbvt& tree : w.broadphase->m_sets)
+        detail::BatchWalk(tree.m_root, rayRoot, batch, boxes, detail::g_rayNodes);
+    int found = 0;
+    for (const detail::RayBox& box : boxes) {
+        const std::uint32_t i = box.ray;
+        const detail::BatchRay& r = batch[i];
+        if (!r.cb.hasHit()) continue;
+        BodyHit& hit = hits[i];
+        detail::FillHit(w, r.cb.m_collisionObject, r.cb.part, r.cb.index, hit);
+        hit.point = ToGlm(r.from.lerp(r.to, r.cb.m_closestHitFraction));
+        hit.normal = ToGlm(r.cb.normal);
+        hit.distance = r.cb.m_closestHitFraction * r.length;
+        ++found;
+    }
+    return found;
+}
+
+std::uint64_t PhysicsWorld::QueryRevision() const {
+    return impl_->queryRevision;
 }
 
 bool PhysicsWorld::Linecast(const glm::vec3& start, const glm::vec3& end, LayerMask mask, BodyHit* hit,

@@ -40,6 +40,20 @@ struct BodyHit {
     std::uint64_t shapeUserData = 0; ///< the shape's user data
 };
 
+/// One ray of a batch, with Raycast's arguments. `context` is handed to the batch's filter.
+struct RayBatchItem {
+    glm::vec3 origin{0.0f};
+    glm::vec3 direction{0.0f, 0.0f, 1.0f}; ///< need not be unit length
+    float maxDistance = 0.0f;              ///< m
+    LayerMask mask = LayerMask::Everything();
+    const void* context = nullptr;
+};
+
+/// Whether a batch ray passes through a shape as if it were not there: the batch's own context, the
+/// ray's context and the shape's user data. For a body of one shape it is asked before the exact
+/// test (a skipped body costs none); for a body of several, on each shape the ray hits.
+using RayBatchSkip = bool (*)(const void* batchContext, const void* rayContext, std::uint64_t shapeUserData);
+
 /// A shape found by a box overlap.
 struct OverlapHit {
     BodyId body;

@@ -217,6 +217,7 @@ btCollisionShape* WorldImpl::MakeShape(BodySlot& b, const ShapeDesc& d, bool dyn
 }
 
 void WorldImpl::BuildShapes(std::uint32_t index) {
+    Touch();
     BodySlot& b = bodies[index];
     // The old shapes stay alive until the objects point at the new ones. The lists below are kept
     // from build to build (a build never starts another), so rebuilding allocates nothing of ours.

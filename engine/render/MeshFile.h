@@ -3,9 +3,11 @@
 // our Mesh, writing meshes as binary glTF, and the shared cache behind `MeshFilter.mesh` file names.
 //
 // - Needs no GPU: tools and tests load files headless.
-// - Axes: files are right-handed (+Z toward the viewer); we are left-handed (+Z forward). Reading
-//   mirrors z and reverses each triangle's corner order, so a face that was front-facing in the file
-//   stays front-facing here; writing does the inverse, so a mesh survives a round trip unchanged.
+// - Axes: files are right-handed; we are left-handed (+Z forward). Reading mirrors x, as the model
+//   reader does, so an asset's front (+Z) stays our forward and its right-hand side (-X in the file,
+//   seen from the front) is our +X; each triangle's corner order is reversed, so a face that was
+//   front-facing in the file stays front-facing here. Writing does the inverse, so a mesh survives a
+//   round trip unchanged.
 // - One mesh per file or per named part: the geometry of the chosen nodes, placed by their transforms,
 //   gathered into one sub-mesh per material (in material order). Triangles only; points and lines
 //   are dropped. Missing normals are generated (smooth); missing texture coordinates are generated
@@ -28,10 +30,15 @@
 
 namespace vorn {
 
+class Texture;
+
 /// What a file says about the material of one sub-mesh.
 struct MeshFileMaterial {
     std::string name;
     Color color = ColorWhite(); ///< base (diffuse) colour; white when the file gives none
+    /// Base colour map (PNG, embedded or a plain file beside the model), multiplied by `color`; null
+    /// when the file gives none.
+    std::shared_ptr<const Texture> texture;
 };
 
 /// One named mesh of a file, with the material of each of its sub-meshes.

@@ -30,9 +30,9 @@ void ConfigureImporter(Assimp::Importer& importer) {
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
 }
 
-/// Our axes from the file's: mirror z.
+/// Our axes from the file's: mirror x, as for models (an asset's front, +Z, stays our forward).
 glm::vec3 ToOurs(const aiVector3D& v) {
-    return {v.x, v.y, -v.z};
+    return {-v.x, v.y, v.z};
 }
 
 bool Finite(const glm::vec3& v) {
@@ -126,7 +126,7 @@ void GatherNode(const aiScene& scene, const aiNode* node, const aiMatrix4x4& par
                 g.fault = "has a face index out of range (mesh '" + std::string(mesh->mName.C_Str()) + "')";
                 return;
             }
-            // Mirroring z turns every face inside out; a mirrored node transform turns it back.
+            // Mirroring x turns every face inside out; a mirrored node transform turns it back.
             if (mirrored)
                 indices.insert(indices.end(), {base + a, base + b, base + c});
             else
@@ -139,9 +139,14 @@ void GatherNode(const aiScene& scene, const aiNode* node, const aiMatrix4x4& par
 
 /// One part from `node` (and its children); false with `fault` when it holds no triangles.
 bool BuildPart(const aiScene& scene, const aiNode* node, std::string name, MeshFilePart& out,
-               std::string& fault, std::size_t maxVertices) {
+               std::string& fault, std::size_t maxVertices, const std::filesystem::path& folder) {
+    float metres = 1.0f;
+    if (!detail::ImportedUnitScale(scene, metres, fault)) return false;
+    aiMatrix4x4 unit;
+    aiMatrix4x4::Scaling(aiVector3D(metres), unit);
     Gathered g;
-    GatherNode(scene, node, node->mParent ? WorldTransform(node->mParent) : aiMatrix4x4(), g, maxVertices);
+    GatherNode(scene, node, unit * (node->mParent ? WorldTransform(node->mParent) : aiMatrix4x4()), g,
+               maxVertices);
     if (!g.fault.empty()) {
         fault = g.fault;
         return false;
@@ -162,7 +167,9 @@ bool BuildPart(const aiScene& scene, const aiNode* node, std::string name, MeshF
     int subMesh = 0;
     for (auto& [material, indices] : g.byMaterial) {
         if (indices.empty()) continue;
-        part.materials.push_back(detail::ReadImportedMaterial(scene, material));
+        MeshFileMaterial read;
+        if (!detail::ReadImportedMaterial(scene, material, folder, read, fault)) return false;
+        part.materials.push_back(std::move(read));
         part.mesh.SetTriangles(std::move(indices), subMesh++);
     }
     part.mesh.RecalculateBounds();
@@ -177,7 +184,7 @@ std::string Describe(const std::string& file, const std::string& fault) {
 /// Shared by the path and memory readers once the importer has a scene (or not).
 bool FromScene(const aiScene* scene, const Assimp::Importer& importer, const std::string& file,
                const std::string& stem, MeshFilePart& out, std::string& error,
-               const MeshFileReadOptions& options) {
+               const MeshFileReadOptions& options, const std::filesystem::path& folder) {
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
         const char* why = importer.GetErrorString();
         error = Describe(file,
@@ -195,7 +202,7 @@ bool FromScene(const aiScene* scene, const Assimp::Importer& importer, const std
         name = options.part;
     }
     std::string fault;
-    if (!BuildPart(*scene, node, std::move(name), out, fault, options.maxVertices)) {
+    if (!BuildPart(*scene, node, std::move(name), out, fault, options.maxVertices, folder)) {
         error = Describe(file, options.part.empty() ? fault : "part '" + options.part + "' " + fault);
         return false;
     }
@@ -243,7 +250,8 @@ bool ReadMeshFile(const std::filesystem::path& path, MeshFilePart& out, std::str
             error = refused;
             return false;
         }
-        return FromScene(scene, importer, file, path.stem().string(), out, error, options);
+        return FromScene(scene, importer, file, path.stem().string(), out, error, options,
+                         path.parent_path());
     } catch (const std::exception& e) {
         error = Describe(file, std::string("cannot be read: ") + e.what());
         return false;
@@ -270,7 +278,7 @@ bool ReadMeshFileFromMemory(const void* data, std::size_t size, std::string_view
             error = Describe(file, crash);
             return false;
         }
-        return FromScene(scene, importer, file, "memory", out, error, options);
+        return FromScene(scene, importer, file, "memory", out, error, options, {});
     } catch (const std::exception& e) {
         error = Describe(file, std::string("cannot be read: ") + e.what());
         return false;
@@ -301,7 +309,7 @@ bool ReadMeshFileParts(const std::filesystem::path& path, std::vector<MeshFilePa
             if (!HasGeometry(*scene, child)) continue;
             MeshFilePart part;
             std::string fault;
-            if (!BuildPart(*scene, child, child->mName.C_Str(), part, fault, 16u << 20)) {
+            if (!BuildPart(*scene, child, child->mName.C_Str(), part, fault, 16u << 20, path.parent_path())) {
                 error = Describe(file, "part '" + std::string(child->mName.C_Str()) + "' " + fault);
                 return false;
             }
@@ -311,7 +319,7 @@ bool ReadMeshFileParts(const std::filesystem::path& path, std::vector<MeshFilePa
             // Geometry on the root itself (OBJ and the like): the whole file is one part.
             MeshFilePart whole;
             std::string fault;
-            if (!BuildPart(*scene, root, path.stem().string(), whole, fault, 16u << 20)) {
+            if (!BuildPart(*scene, root, path.stem().string(), whole, fault, 16u << 20, path.parent_path())) {
                 error = Describe(file, fault);
                 return false;
             }

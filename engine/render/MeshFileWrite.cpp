@@ -14,8 +14,9 @@
 namespace vorn {
 namespace {
 
+// The file's right-handed axes from ours: mirror x (the inverse of the reader's).
 aiVector3D ToFile(const glm::vec3& v) {
-    return {v.x, v.y, -v.z};
+    return {-v.x, v.y, v.z};
 }
 
 aiMaterial* MakeMaterial(const MeshFileMaterial& m, int index) {

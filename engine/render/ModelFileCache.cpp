@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "engine/animation/ImportedClips.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/ModelFile.h"
 
@@ -48,6 +49,30 @@ Entry Resolve(std::string_view name) {
     if (!ReadModelFile(*path, *model, error, options)) return {nullptr, error};
     return {std::move(model), {}};
 }
+
+// Controllers name clips of content models ("Mannequin.glb#walk"); they come from this cache.
+std::shared_ptr<const AnimationClip> ResolveClip(std::string_view file, std::string_view clip,
+                                                 std::string& error) {
+    const std::string what = "imported clip '" + std::string(clip) + "' of '" + std::string(file) + "': ";
+    std::string why;
+    const auto model = ModelFiles::Load(file, &why);
+    if (!model) {
+        error = what + why;
+        return nullptr;
+    }
+    if (!model->humanoidError.empty()) {
+        error = what + "the model has no complete humanoid map (" + model->humanoidError + ")";
+        return nullptr;
+    }
+    if (auto found = model->Clip(clip)) return found;
+    std::string names;
+    for (const auto& c : model->clips)
+        names += (names.empty() ? "" : ", ") + c->name;
+    error = what + "the model has no such clip (it has " + (names.empty() ? "none" : names) + ")";
+    return nullptr;
+}
+
+[[maybe_unused]] const bool g_clipsInstalled = (SetImportedClipResolver(&ResolveClip), true);
 
 } // namespace
 

@@ -30,6 +30,7 @@ constexpr unsigned kImportFlags = aiProcess_Triangulate | aiProcess_GenSmoothNor
                                   aiProcess_SortByPType | aiProcess_ValidateDataStructure |
                                   aiProcess_JoinIdenticalVertices | aiProcess_LimitBoneWeights;
 constexpr int kMaxDepth = 512;
+constexpr double kMaxClipSeconds = 3600.0; // a take of an hour; longer is a damaged file
 
 void ConfigureImporter(Assimp::Importer& importer) {
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
@@ -75,12 +76,13 @@ RigidTransform RigidOf(const aiMatrix4x4& world) {
 }
 
 struct Reader {
-    Reader(const aiScene& s, std::string f, const ModelReadOptions& o)
-        : scene(s), file(std::move(f)), options(o) {}
+    Reader(const aiScene& s, std::string f, const ModelReadOptions& o, std::filesystem::path dir)
+        : scene(s), file(std::move(f)), options(o), folder(std::move(dir)) {}
 
     const aiScene& scene;
     const std::string file;
     const ModelReadOptions& options;
+    const std::filesystem::path folder; // where texture files may sit; empty for bytes in memory
     std::string fault;
     bool faultIsWhole = false; // `fault` is a whole message that names the file itself
 
@@ -88,6 +90,7 @@ struct Reader {
     std::unordered_map<std::string, int> index; // node name -> bone
     std::vector<aiMatrix4x4> restWorld;         // file space
     aiMatrix4x4 rootWorld;                      // the scene root's own transform (not a bone)
+    aiMatrix4x4 unit;                           // the file's unit to metres, above the root
 
     bool Fail(std::string why) {
         if (fault.empty()) fault = std::move(why);
@@ -134,7 +137,11 @@ struct Reader {
         if (bones.empty()) return Fail("has no skeleton (no mesh is skinned)");
         std::unordered_map<const aiNode*, bool> keep;
         const aiNode* root = scene.mRootNode;
-        rootWorld = root->mTransformation;
+        float metres = 1.0f;
+        std::string why;
+        if (!detail::ImportedUnitScale(scene, metres, why)) return Fail(why);
+        aiMatrix4x4::Scaling(aiVector3D(metres), unit);
+        rootWorld = unit * root->mTransformation;
         for (unsigned i = 0; i < root->mNumChildren && fault.empty(); ++i)
             MarkSkeleton(root->mChildren[i], bones, 1, keep, false);
         if (!fault.empty()) return false;
@@ -257,7 +264,10 @@ struct Reader {
         int subMesh = 0;
         for (auto& [material, list] : byMaterial) {
             if (list.empty()) continue;
-            part.materials.push_back(detail::ReadImportedMaterial(scene, material));
+            MeshFileMaterial read;
+            std::string why;
+            if (!detail::ReadImportedMaterial(scene, material, folder, read, why)) return Fail(why);
+            part.materials.push_back(std::move(read));
             part.mesh.SetTriangles(std::move(list), subMesh++);
         }
         part.mesh.RecalculateBounds();
@@ -309,12 +319,20 @@ struct Reader {
                 channel[found->second] = ch;
             }
             if (!s.retarget) continue; // clips need the humanoid map (see humanoidError)
-            const double tps = anim->mTicksPerSecond > 0 ? anim->mTicksPerSecond : 25.0;
+            const double tps = std::isfinite(anim->mTicksPerSecond) && anim->mTicksPerSecond > 0
+                                   ? anim->mTicksPerSecond
+                                   : 25.0;
             const double duration =
                 std::isfinite(anim->mDuration) && anim->mDuration > 0 ? anim->mDuration : 0.0;
-            const float seconds = static_cast<float>(duration / tps);
+            const double length = duration / tps;
+            if (!std::isfinite(length) || length > kMaxClipSeconds)
+                return Fail("has an animation '" + name + "' lasting " + std::to_string(length) +
+                            " s; at most " + std::to_string(static_cast<int>(kMaxClipSeconds)) +
+                            " s are read");
+            const float seconds = static_cast<float>(length);
             const float rate = std::clamp(options.sampleRate, 1.0f, 240.0f);
-            const int samples = std::clamp(static_cast<int>(std::ceil(seconds * rate)) + 1, 2, 100000);
+            const int samples =
+                std::clamp(static_cast<int>(std::ceil(length * static_cast<double>(rate))) + 1, 2, 100000);
             auto clip = std::make_shared<AnimationClip>();
             clip->name = name;
             clip->length = std::max(seconds, 1.0f / rate);
@@ -372,7 +390,7 @@ struct Reader {
         aiMatrix4x4 m;
         for (const aiNode* n = nodes[bone]->mParent; n; n = n->mParent)
             m = n->mTransformation * m;
-        return m;
+        return unit * m;
     }
 
     bool Read(ModelFile& out) {
@@ -398,7 +416,8 @@ std::string Describe(const std::string& file, const std::string& fault) {
 }
 
 bool FromScene(const aiScene* scene, const Assimp::Importer& importer, const std::string& file,
-               const std::string& stem, ModelFile& out, std::string& error, const ModelReadOptions& options) {
+               const std::string& stem, ModelFile& out, std::string& error, const ModelReadOptions& options,
+               const std::filesystem::path& folder) {
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
         const char* why = importer.GetErrorString();
         error = Describe(file,
@@ -407,7 +426,7 @@ bool FromScene(const aiScene* scene, const Assimp::Importer& importer, const std
     }
     ModelFile model;
     model.name = stem;
-    Reader reader{*scene, file, options};
+    Reader reader{*scene, file, options, folder};
     if (!reader.Read(model)) {
         error = reader.faultIsWhole ? reader.fault : Describe(file, reader.fault);
         return false;
@@ -450,7 +469,8 @@ bool ReadModelFile(const std::filesystem::path& path, ModelFile& out, std::strin
             error = Describe(file, crash);
             return false;
         }
-        return FromScene(scene, importer, file, path.stem().string(), out, error, options);
+        return FromScene(scene, importer, file, path.stem().string(), out, error, options,
+                         path.parent_path());
     } catch (const std::exception& e) {
         error = Describe(file, std::string("cannot be read: ") + e.what());
         return false;
@@ -478,7 +498,7 @@ bool ReadModelFileFromMemory(const void* data, std::size_t size, std::string_vie
             error = Describe(file, crash);
             return false;
         }
-        return FromScene(scene, importer, file, "memory", out, error, options);
+        return FromScene(scene, importer, file, "memory", out, error, options, {});
     } catch (const std::exception& e) {
         error = Describe(file, std::string("cannot be read: ") + e.what());
         return false;

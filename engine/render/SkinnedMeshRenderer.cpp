@@ -68,6 +68,7 @@ const std::vector<std::shared_ptr<const Material>>& SkinnedMeshRenderer::materia
             auto material =
                 std::make_shared<Material>(ShaderNames::Standard, gameObject().name + " " + m.name);
             material->SetColor("_Color", m.color);
+            if (m.texture) material->SetTexture("_MainTex", m.texture);
             materials_.push_back(std::move(material));
         }
     }

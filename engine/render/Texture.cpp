@@ -75,6 +75,54 @@ std::shared_ptr<Texture> Texture::LoadPng(const std::string& path) {
     return t;
 }
 
+std::shared_ptr<Texture> Texture::FromPngBytes(std::span<const std::uint8_t> png, std::string name,
+                                               std::string& error, int maxSide) {
+    if (png.empty() || png.size() > static_cast<std::size_t>(INT32_MAX)) {
+        error = "is an empty image";
+        return nullptr;
+    }
+    const auto size = static_cast<int>(png.size());
+    int w = 0, h = 0, channels = 0;
+    // The size first, so a damaged header cannot make the decoder allocate without bound.
+    if (!stbi_info_from_memory(png.data(), size, &w, &h, &channels)) {
+        error = std::string("is no PNG image (") + stbi_failure_reason() + ")";
+        return nullptr;
+    }
+    if (w <= 0 || h <= 0 || w > std::min(maxSide, kMaxSize) || h > std::min(maxSide, kMaxSize)) {
+        error = "is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " +
+                std::to_string(std::min(maxSide, kMaxSize)) + " on a side";
+        return nullptr;
+    }
+    stbi_set_flip_vertically_on_load_thread(1); // rows bottom-up
+    stbi_uc* data = stbi_load_from_memory(png.data(), size, &w, &h, &channels, 4);
+    if (!data) {
+        error = std::string("is a damaged PNG image (") + stbi_failure_reason() + ")";
+        return nullptr;
+    }
+    std::shared_ptr<Texture> t(new Texture());
+    t->name_ = std::move(name);
+    t->width_ = w;
+    t->height_ = h;
+    t->pixels_.assign(data, data + static_cast<std::size_t>(w) * h * 4);
+    stbi_image_free(data);
+    return t;
+}
+
+std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgbaBottomUp) {
+    std::vector<std::uint8_t> out;
+    if (!SizeOk(width, height) || rgbaBottomUp.size() != static_cast<std::size_t>(width) * height * 4)
+        return out;
+    auto append = [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
+        bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data),
+                      static_cast<std::uint8_t*>(data) + size);
+    };
+    stbi_flip_vertically_on_write(1);
+    if (!stbi_write_png_to_func(append, &out, width, height, 4, rgbaBottomUp.data(), width * 4)) out.clear();
+    stbi_flip_vertically_on_write(0);
+    return out;
+}
+
 std::shared_ptr<Texture> Texture::CreateRenderTarget(int width, int height, std::string name) {
     if (!SizeOk(width, height)) {
         Log::Error("Texture '" + name + "': render target size " + std::to_string(width) + " x " +

@@ -27,6 +27,10 @@ public:
     static std::shared_ptr<Texture> Solid(int width, int height, glm::vec4 color, std::string name = {});
     /// Reads a PNG (any channel count; converted to RGBA).
     static std::shared_ptr<Texture> LoadPng(const std::string& path);
+    /// Decodes PNG bytes (a file's embedded image). Null with `error` set, a phrase such as "is no PNG
+    /// image (...)" or "is 20000 x 20000 pixels, more than ...", and nothing logged.
+    static std::shared_ptr<Texture> FromPngBytes(std::span<const std::uint8_t> png, std::string name,
+                                                 std::string& error, int maxSide = 4096);
     /// A colour target the renderer draws into (with its own depth and stencil); no CPU pixels.
     static std::shared_ptr<Texture> CreateRenderTarget(int width, int height, std::string name = {});
 
@@ -67,6 +71,9 @@ private:
     std::uint64_t id_ = 0;
     std::uint32_t version_ = 1;
 };
+
+/// PNG bytes of RGBA8 rows given bottom-up (empty when the size does not match the pixels).
+std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgbaBottomUp);
 
 /// Writes RGBA8 rows given bottom-up to a PNG file (top row first, as viewers expect).
 /// False with a logged error naming the file when it cannot be written.

@@ -1,10 +1,11 @@
 #include "engine/render/Window.h"
 
 #include "engine/platform/Log.h"
+#include "engine/render/detail/GlApi.h"
 
+#include <cstring>
 #include <thread>
 
-#include <GL/glew.h>
 #include <SDL.h>
 
 namespace vorn {
@@ -43,11 +44,23 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& settings) {
     self->native_ = std::make_unique<Native>(); // from here on, Native's destructor undoes the init
     Native& n = *self->native_;
 
+#ifdef __EMSCRIPTEN__
+    const bool gles = true; // WebGL 2 is OpenGL ES 3.0
+#else
+    const bool gles = settings.gles;
+#endif
+    self->gles_ = gles;
+    const char* const wanted = gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core";
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    if (gles) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -66,27 +79,38 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& settings) {
     }
     n.context = SDL_GL_CreateContext(n.window);
     if (!n.context) {
-        Log::Warning(std::string("Window: no OpenGL 3.3 core context: ") + SDL_GetError());
+        Log::Warning(std::string("Window: no ") + wanted + " context: " + SDL_GetError());
         return nullptr;
     }
     SDL_GL_MakeCurrent(n.window, n.context);
 
-    glewExperimental = GL_TRUE; // core profiles need it for GLEW to load everything
+#ifndef __EMSCRIPTEN__
+    glewExperimental = GL_TRUE; // core and ES profiles need it for GLEW to load everything
     const GLenum glewStatus = glewInit();
-    if (glewStatus != GLEW_OK) {
+    // An ES context made through EGL has no GLX display; the GL entry points are loaded all the same.
+    if (glewStatus != GLEW_OK && !(gles && glewStatus == GLEW_ERROR_NO_GLX_DISPLAY)) {
         Log::Warning(std::string("Window: GLEW cannot load OpenGL: ") +
                      reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
         return nullptr;
     }
+#endif
     while (glGetError() != GL_NO_ERROR) {
     } // glewInit's probing can leave a stale error behind
-    if (!GLEW_VERSION_3_3) {
-        Log::Warning(std::string("Window: OpenGL 3.3 is not available (got ") +
-                     reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ")");
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version) version = "";
+    GLint major = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    GLint minor = 0;
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    // GL_VERSION reads "OpenGL ES 3.x ..." on an ES context ("WebGL 2.0 ..." in a browser).
+    const bool isEs = std::strncmp(version, "OpenGL ES", 9) == 0 || std::strncmp(version, "WebGL", 5) == 0;
+    const bool enough = gles ? isEs && major >= 3 : !isEs && (major > 3 || (major == 3 && minor >= 3));
+    if (!enough) {
+        Log::Warning(std::string("Window: ") + wanted + " is not available (got " + version + ")");
         return nullptr;
     }
-    Log::Info(std::string("Window: OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
-              " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    Log::Info(std::string("Window: ") + (isEs ? "" : "OpenGL ") + version + " on " +
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
     self->SetVSync(settings.vsync);
     self->SetTargetFrameRate(settings.targetFrameRate);
@@ -127,12 +151,19 @@ glm::ivec2 Window::NativeDisplaySize() const {
 }
 
 bool Window::SetVSync(bool on) {
+#ifdef __EMSCRIPTEN__
+    // The browser calls the frame once per display refresh: always in step, and never to be slept in.
+    (void)on;
+    vsync_ = true;
+    return true;
+#else
     const bool ok = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
     vsync_ = on && ok;
     // A driver without swap control (Xvfb) does not wait for vsync either, so only a refused "on" matters.
     if (!ok && on) Log::Warning(std::string("Window: cannot switch vsync on: ") + SDL_GetError());
     if (!ok && !on) Log::Debug(std::string("Window: the driver has no swap control: ") + SDL_GetError());
     return ok;
+#endif
 }
 
 bool Window::SetFullscreen(bool on) {

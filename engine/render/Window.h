@@ -1,5 +1,6 @@
 #pragma once
-// The desktop window: SDL2 with an OpenGL 3.3 core context loaded through GLEW.
+// The window: SDL2 with an OpenGL 3.3 core context loaded through GLEW, or an OpenGL ES 3.0 context
+// when asked (always in the browser, where the context is WebGL 2).
 //
 // - One window per process; it owns the GL context, which stays current on the creating (main) thread.
 // - PumpEvents() hands every SDL event to the callback (the SDL input backend hooks in there) and keeps
@@ -26,6 +27,7 @@ struct WindowSettings {
     bool fullscreen = false; ///< borderless at the desktop size
     bool vsync = true;
     int targetFrameRate = -1; ///< frames per second when vsync is off; 0 or -1 = unlimited
+    bool gles = false;        ///< an OpenGL ES 3.0 context instead of GL 3.3 core (the web build always)
 };
 
 /// Frame time measurement and the frame-rate limiter, on a clock the caller supplies (testable).
@@ -51,11 +53,14 @@ private:
 
 class Window {
 public:
-    /// Null, with a logged reason, when no display or no GL 3.3 core context can be had.
+    /// Null, with a logged reason, when no display or no GL 3.3 core (ES 3.0) context can be had.
     static std::unique_ptr<Window> Create(const WindowSettings& settings);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
+
+    /// True on an OpenGL ES 3.0 context: shaders take the ES version head, desktop-only calls are left out.
+    bool IsGles() const { return gles_; }
 
     void SetTitle(const std::string& title);
     /// Client area in window coordinates.
@@ -98,6 +103,7 @@ private:
     FrameTimer timer_;
     bool vsync_ = false;
     bool quit_ = false;
+    bool gles_ = false;
 };
 
 } // namespace vorn

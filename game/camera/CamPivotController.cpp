@@ -99,9 +99,15 @@ void CamPivotController::UpdateRotation(float dt) {
     using VORN_INPUT_SYSTEM::Axis;
     using VORN_INPUT_SYSTEM::VornInput;
 
-    const float s = Aiming ? 50.0f : 100.0f;
-    xmouse = VornInput::GetAxis(Axis::RotateVertical) * s * dt;
-    ymouse = VornInput::GetAxis(Axis::RotateHorizontal) * s * dt;
+    // The rotate inputs are the mouse's or the finger's motion in this frame: a hand turning the view
+    // moves them further in a longer frame, so they are not scaled by the frame time again (that made
+    // the same hand turn the camera four times less at 240 fps than at 60). They are scaled by one
+    // 60 fps frame, which keeps the feel the speeds were set for, and by the time scale, which keeps
+    // the camera slow in slow motion and still while the game is paused.
+    constexpr float kReferenceFrame = 1.0f / 60.0f;
+    const float s = (Aiming ? 50.0f : 100.0f) * kReferenceFrame * Time::timeScale();
+    xmouse = VornInput::GetAxis(Axis::RotateVertical) * s;
+    ymouse = VornInput::GetAxis(Axis::RotateHorizontal) * s;
 
     rotxtarget = Clamp(rotxtarget - xmouse * RotationSpeed, MinRotation, MaxRotation);
     // Smoothed by the physics step, so slow motion also slows the pitch follow.

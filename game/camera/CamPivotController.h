@@ -13,9 +13,12 @@
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 
+#include <vector>
+
 namespace vorn {
 
 class Camera;
+class Collider;
 class ThirdPersonController;
 class Touchfield;
 
@@ -106,6 +109,11 @@ private:
     /// `position` moved along `axis` until nothing lies within `gap` on either side (the middle of
     /// a narrower gap).
     Vector3 KeepClearAlong(Vector3 position, Vector3 axis, float gap, LayerMask mask) const;
+    /// `position` moved to the wall gap from the edges and corners of boxes, spheres and capsules
+    /// near it, which rays along the camera's axes pass on either side.
+    Vector3 KeepOffEdges(Vector3 position, LayerMask mask) const;
+
+    mutable std::vector<Collider*> nearby_; ///< scratch for KeepOffEdges, kept between frames
 };
 
 } // namespace vorn

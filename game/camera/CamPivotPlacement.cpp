@@ -119,7 +119,7 @@ void CamPivotController::AvoidWalls(Transform& cam, const ThirdPersonController&
     const float length = Magnitude(line);
     const Vector3 beyond = length > kWallGap ? position + line * (kWallGap / length) : position;
     if (Physics::Linecast(start, beyond, hit, mask)) position = hit.point + hit.normal * kWallGap;
-    cam.SetPosition(KeepClear(position, cam, mask));
+    cam.SetPosition(KeepOffEdges(KeepClear(position, cam, mask), mask));
 }
 
 Vector3 CamPivotController::KeepClear(Vector3 position, const Transform& cam, LayerMask mask) const {
@@ -146,6 +146,31 @@ Vector3 CamPivotController::KeepClearAlong(Vector3 position, Vector3 axis, float
     if (ahead < gap && behind < gap) return position + axis * ((ahead - behind) * 0.5f); // a narrow gap
     if (behind < gap) return position + axis * (gap - behind);
     if (ahead < gap) return position - axis * (gap - ahead);
+    return position;
+}
+
+Vector3 CamPivotController::KeepOffEdges(Vector3 position, LayerMask mask) const {
+    // Diagonal to a wall's end the rays along the camera's axes miss it on both sides while the
+    // near plane cuts into its edge. The nearest point of each solid close by says how far off it
+    // is; a second pass settles a push off one edge toward another. Meshes (whose nearest point is
+    // only their bounds') are left to the rays.
+    for (int pass = 0; pass < 2; ++pass) {
+        Physics::OverlapSphere(position, kWallGap, nearby_, mask, QueryTriggerInteraction::Ignore);
+        bool moved = false;
+        for (const Collider* solid : nearby_) {
+            if (!dynamic_cast<const BoxCollider*>(solid) && !dynamic_cast<const SphereCollider*>(solid) &&
+                !dynamic_cast<const CapsuleCollider*>(solid))
+                continue;
+            const Vector3 nearest = solid->ClosestPoint(position);
+            const Vector3 away = position - nearest;
+            const float distance = Magnitude(away);
+            // Inside the solid (distance 0) is the line casts' business: they cross its surface.
+            if (distance >= kWallGap || distance < 1e-6f) continue;
+            position = nearest + away * (kWallGap / distance);
+            moved = true;
+        }
+        if (!moved) break;
+    }
     return position;
 }
 

@@ -78,7 +78,10 @@ void ThirdPersonController::OnTriggerEnter(Collider& other) {
 }
 
 void ThirdPersonController::OnTriggerExit(Collider& other) {
-    if (other.CompareTag("VehicleArea") && !IsDriving) {
+    // Leaving an area withdraws that vehicle's offer only: stepping off a motorcycle into the car
+    // parked beside it leaves the motorcycle's area after entering the car's.
+    if (other.CompareTag("VehicleArea") && !IsDriving &&
+        other.GetComponentInParent<Vehicle>() == VehicleInArea.get()) {
         VehicleInArea = nullptr;
         ToEnterVehicle = false;
     }

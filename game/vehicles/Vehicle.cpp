@@ -129,8 +129,10 @@ void Vehicle::TurnUpright(float fraction) {
 void Vehicle::InputController() {
     _horizontal = VornInput::GetAxis(Axis::MoveHorizontal);
     _vertical = VornInput::GetAxis(Axis::MoveVertical);
-    if (VornInput::GetButton(Buttons::JumpButton)) _vertical = 1;
     _break = VornInput::GetButton(Buttons::NextWeaponButton) || Input::GetKey(KeyCode::Space);
+    // On the keyboard Space is both the brake and the Jump button: its full throttle would drive
+    // the wheels against their own brake, and a braking car would never stop.
+    if (VornInput::GetButton(Buttons::JumpButton) && !_break) _vertical = 1;
 }
 
 void Vehicle::UpdateWheelsMeshes() {

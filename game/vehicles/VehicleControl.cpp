@@ -31,7 +31,10 @@ void Vehicle::VehicleControl() {
                 const float rate = std::abs(_horizontal) > 0.2f ? steerRate : 4.0f * steerRate;
                 wheel.steerAngle = Blend(wheel.steerAngle, WheelAngleMax * _horizontal, rate);
             }
-            if (_vertical != 0) wheel.motorTorque = _vertical * TorqueForce;
+            // The torque follows the throttle down to 0. Held at its last value instead, it kept
+            // whatever the falling keyboard axis showed in the last frame before 0: a fifth of full
+            // throttle at 60 frames per second, a twentieth at 240, driving a coasting car on.
+            wheel.motorTorque = _vertical * TorqueForce;
         } else {
             // Every wheel writes wheel 0 starting from its own angle, so the last wheel decides.
             WheelColliders[0]->steerAngle = Blend(wheel.steerAngle, _horizontal * WheelAngleMax, steerRate);

@@ -7,7 +7,10 @@
 //   reaching the aim point the bullet gets its velocity and is removed 0.2 s later.
 // - Without an aim point (FinalPoint zero) every type is also moved along its forward axis.
 // - Scripted moves are swept by a ray, so a bullet moved by script stops on a wall in its way
-//   instead of jumping through it; moves by velocity use continuous collision detection.
+//   instead of jumping through it; moves by velocity use continuous collision detection. The first
+//   bullet to move in a physics step sweeps the moves of every bullet yet to move in one batch; each
+//   bullet takes its answer only while the world and its own move are still what was swept, and
+//   sweeps alone otherwise (at most one batch a step).
 // - On contact with anything not tagged "Bullet" or "Player": an impact effect, a hole (not for
 //   Physics bullets) parented to what was hit, then the bullet is gone.
 // - Carries no damage: its effect on others is physical contact and its tag "Bullet".
@@ -23,6 +26,7 @@
 
 namespace vorn {
 
+class PhysicsModule;
 class Rigidbody;
 
 enum class BulletMovementType : std::int32_t { Physics = 0, Calculated = 1, Teleport = 2 };
@@ -45,6 +49,9 @@ public:
     BulletMovementType MovementType = BulletMovementType::Physics;
     Vector3 FinalPoint{0, 0, 0}; ///< aim point; zero = none (the aim ray missed)
 
+    /// Scripted moves are swept in batches (true) or one ray per bullet; both give the same outcome.
+    static inline bool SweepInBatches = true;
+
     /// Destroys the bullet's object now.
     void DestroyBullet();
 
@@ -53,10 +60,24 @@ public:
     void OnCollisionEnter(const Collision& collision) override;
 
 private:
+    /// Where this step's scripted move goes; false when the bullet is not moved by script.
+    bool PlannedMove(Vector3& target) const;
     /// Moves the bullet by script to `target`, stopping where a solid collider is in the way.
     void MoveSwept(const Vector3& target);
+    /// Sweeps, in one batch, the planned moves of this bullet and of every started bullet of its
+    /// world that has not moved yet in this step, at the world's query revision `revision`.
+    void SweepAhead(const PhysicsModule& physics, std::uint64_t revision);
 
     bool arrived_ = false; ///< reached the aim point: flies on by velocity alone
+    // The batch's answer for this bullet: valid while the revision, the move and the mask match.
+    std::uint64_t sweepRevision_ = 0;
+    Vector3 sweepFrom_{0, 0, 0};
+    Vector3 sweepTarget_{0, 0, 0};
+    Vector3 sweepEnd_{0, 0, 0}; ///< where the move ends
+    std::uint32_t sweepMask_ = 0;
+    // The step of the last fixed update: a batch leaves out the bullets that have moved already.
+    const PhysicsModule* movedIn_ = nullptr;
+    std::uint64_t movedStep_ = 0;
 };
 
 } // namespace vorn

@@ -224,6 +224,9 @@ struct WorldImpl {
     bool keepRestingPoints = false;
     float dt = 0.02f;            ///< last step length, for the damping law
     std::uint64_t stepIndex = 0; ///< steps taken
+    /// See PhysicsWorld::QueryRevision; Touch() after every change a query could see.
+    std::uint64_t queryRevision = 0;
+    void Touch();
 
     // handles
     BodySlot* Body(BodyId id, const char* call);

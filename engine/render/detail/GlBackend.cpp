@@ -84,6 +84,18 @@ void SetOverlayAttributes() {
                           reinterpret_cast<const void*>(offsetof(OverlayVertex, color)));
 }
 
+/// ES has the float form only; on the desktop that one is GL 4.1, so a 3.3 context takes the double.
+void SetClearDepth(float depth, [[maybe_unused]] bool es) {
+#ifdef __EMSCRIPTEN__
+    glClearDepthf(depth);
+#else
+    if (es)
+        glClearDepthf(depth);
+    else
+        glClearDepth(depth);
+#endif
+}
+
 /// Uploads `bytes` into a stream buffer, growing it when needed.
 void StreamUpload(GLenum target, std::size_t& capacity, const void* data, std::size_t bytes) {
     if (bytes > capacity) capacity = std::max(bytes + bytes / 2, std::size_t{64 * 1024});
@@ -100,7 +112,7 @@ std::unique_ptr<Backend> CreateGlBackend(Window& window, const GlBackendSettings
 }
 
 GlBackend::GlBackend(Window& window, const GlBackendSettings& settings)
-    : window_(window), settings_(settings) {
+    : window_(window), settings_(settings), es_(window.IsGles()) {
     AddReleaseListener(this);
 }
 
@@ -135,8 +147,9 @@ bool GlBackend::Init() {
     shadowSize_ = std::max(settings_.shadowMapSize, 1);
     glGenTextures(1, &shadowMap_);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
+    // 24-bit depth goes with unsigned ints: the one pairing ES accepts for it (the desktop takes any).
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-                 GL_FLOAT, nullptr);
+                 GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -233,7 +246,7 @@ void GlBackend::ClearTarget(const Texture& target) {
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearDepth(1.0);
+    SetClearDepth(1.0f, es_);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }

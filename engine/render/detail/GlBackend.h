@@ -1,5 +1,6 @@
 #pragma once
-// The OpenGL 3.3 core backend (internal). Split by concern: GlShaders.cpp (programs),
+// The OpenGL backend (internal): GL 3.3 core, or ES 3.0 (WebGL 2) with the same shaders under an ES
+// version head and no desktop-only calls. Split by concern: GlShaders.cpp (programs),
 // GlResources.cpp (GPU copies of meshes and textures), GlBackend.cpp (the passes).
 
 #include "engine/render/detail/Backend.h"
@@ -10,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <GL/glew.h>
+#include "engine/render/detail/GlApi.h"
 
 namespace vorn::detail {
 
@@ -138,6 +139,7 @@ private:
 
     Window& window_;
     GlBackendSettings settings_;
+    bool es_ = false; ///< an OpenGL ES 3.0 context
     GlProgram programs_[kProgCount];
     int currentProgram_ = -1;
 

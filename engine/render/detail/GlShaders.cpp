@@ -11,7 +11,15 @@
 namespace vorn::detail {
 namespace {
 
-constexpr const char* kVersion = "#version 330 core\n";
+// One source per shader; the version head is put before it when it is compiled. GLSL ES has no
+// default float precision in fragment shaders and none for shadow samplers: everything runs at highp,
+// the precision desktop GLSL always has, so both draw the same picture.
+constexpr const char* kDesktopHead = "#version 330 core\n";
+constexpr const char* kEsHead = "#version 300 es\n"
+                                "precision highp float;\n"
+                                "precision highp int;\n"
+                                "precision highp sampler2D;\n"
+                                "precision highp sampler2DShadow;\n";
 
 // Mesh programs: world matrix per instance in attributes 4..7; Model() is the vertex's model-to-world.
 constexpr const char* kRigidVS = R"(
@@ -293,9 +301,10 @@ const ProgramSource kSources[kProgCount] = {
     {"Shadow depth (skinned)", "", kSkinnedVS, kDepthVS, kDepthFS, static_cast<int>(ShaderId::Error)},
 };
 
-GLuint Compile(GLenum type, const char* defines, const char* prelude, const char* body, const char* name) {
+GLuint Compile(GLenum type, bool es, const char* defines, const char* prelude, const char* body,
+               const char* name) {
     const GLuint shader = glCreateShader(type);
-    const char* parts[4] = {kVersion, defines, prelude, body};
+    const char* parts[4] = {es ? kEsHead : kDesktopHead, defines, prelude, body};
     glShaderSource(shader, 4, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
@@ -316,9 +325,13 @@ GLuint Compile(GLenum type, const char* defines, const char* prelude, const char
 bool GlBackend::BuildPrograms() {
     for (int p = 0; p < kProgCount; ++p) {
         const ProgramSource& src = kSources[p];
-        const GLuint vs = Compile(GL_VERTEX_SHADER, src.defines, src.prelude, src.vs, src.name);
-        const GLuint fs = Compile(GL_FRAGMENT_SHADER, src.defines, "", src.fs, src.name);
-        if (!vs || !fs) return false;
+        const GLuint vs = Compile(GL_VERTEX_SHADER, es_, src.defines, src.prelude, src.vs, src.name);
+        const GLuint fs = Compile(GL_FRAGMENT_SHADER, es_, src.defines, "", src.fs, src.name);
+        if (!vs || !fs) {
+            if (vs) glDeleteShader(vs);
+            if (fs) glDeleteShader(fs);
+            return false;
+        }
         const GLuint id = glCreateProgram();
         glAttachShader(id, vs);
         glAttachShader(id, fs);

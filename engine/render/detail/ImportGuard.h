@@ -5,6 +5,7 @@
 // the extra read is paid once per file.
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -37,8 +38,18 @@ struct ImportSource {
 const aiScene* GuardedImport(Assimp::Importer& importer, const ImportSource& source, unsigned flags,
                              void (*configure)(Assimp::Importer&), std::string& fault);
 
-/// The name and base colour (diffuse when there is none; channels clamped to 0..1, non-finite ones
-/// white) of material `index` of an imported scene; white for an index past its materials.
-MeshFileMaterial ReadImportedMaterial(const aiScene& scene, unsigned index);
+/// Metres per unit of the imported scene: the FBX unit the file declares (its "UnitScaleFactor", in
+/// centimetres; the importer leaves lengths as written), 1 for formats the importer converts itself
+/// (Collada's unit element) or that are in metres (glTF). False with `fault` for a unit that is no
+/// positive number.
+bool ImportedUnitScale(const aiScene& scene, float& metresPerUnit, std::string& fault);
+
+/// The name, base colour (diffuse when there is none; channels clamped to 0..1, non-finite ones white)
+/// and base colour map of material `index` of an imported scene; white for an index past its materials.
+/// The map is a PNG embedded in the file, or a plain file name in `folder` (the model's own folder;
+/// empty for bytes in memory, which then may name none). False with `fault` (a phrase that follows the
+/// file's name) for a map that is elsewhere, missing or no readable PNG.
+bool ReadImportedMaterial(const aiScene& scene, unsigned index, const std::filesystem::path& folder,
+                          MeshFileMaterial& out, std::string& fault);
 
 } // namespace vorn::detail

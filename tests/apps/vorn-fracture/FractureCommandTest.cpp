@@ -38,7 +38,7 @@ struct TempContent {
         setenv("VORN_CONTENT_DIR", root.c_str(), 1);
         MeshFiles::Clear();
         std::string error;
-        MeshFilePart ball{"Ball", Mesh::Sphere(0.6f, 24, 16), {{"Clay", {0.8f, 0.3f, 0.2f, 1}}}};
+        MeshFilePart ball{"Ball", Mesh::Sphere(0.6f, 24, 16), {{"Clay", {0.8f, 0.3f, 0.2f, 1}, nullptr}}};
         EXPECT_TRUE(WriteMeshFileGlb(Source(), {ball}, ball.materials, error)) << error;
     }
     ~TempContent() {

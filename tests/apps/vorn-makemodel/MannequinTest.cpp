@@ -10,6 +10,9 @@
 #include "engine/animation/HumanoidFactory.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/ModelFile.h"
+#include "engine/render/Texture.h"
+
+#include <algorithm>
 
 namespace vorn {
 namespace {
@@ -45,7 +48,20 @@ TEST(Mannequin, ReadsBackAsACompleteHumanoidWithASoundSkin) {
     EXPECT_GE(w.summary.bones, 40);
     EXPECT_EQ(m.body.mesh.VertexCount(), w.summary.vertices);
     EXPECT_GE(w.summary.vertices, 8000);
-    EXPECT_EQ(m.body.materials.size(), 4u);
+    ASSERT_EQ(m.body.materials.size(), 4u);
+    // The shirt carries the embedded fabric: bands of light and darker grey under the blue.
+    const auto shirt = std::find_if(m.body.materials.begin(), m.body.materials.end(),
+                                    [](const MeshFileMaterial& x) { return x.name == "Shirt"; });
+    ASSERT_NE(shirt, m.body.materials.end());
+    ASSERT_TRUE(shirt->texture);
+    EXPECT_EQ(shirt->texture->Width(), 32);
+    EXPECT_NEAR(shirt->texture->GetPixel(0, 0).x, 1.0f, 0.01f);
+    EXPECT_NEAR(shirt->texture->GetPixel(0, 4).x, 150.0f / 255.0f, 0.01f);
+    EXPECT_LT(shirt->color.b, 0.8f) << "the colour stays the shirt's";
+    for (const MeshFileMaterial& other : m.body.materials)
+        if (other.name != "Shirt") {
+            EXPECT_FALSE(other.texture) << other.name;
+        }
     EXPECT_EQ(m.skeleton->names[m.skeleton->Bone(HumanBodyBones::LeftUpperArm)], "upperarm_l");
     EXPECT_EQ(m.skeleton->names[m.skeleton->Bone(HumanBodyBones::Chest)], "spine_02");
     ASSERT_TRUE(m.skeleton->retarget);

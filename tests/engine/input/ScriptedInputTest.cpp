@@ -164,7 +164,7 @@ TEST(ScriptedInput, SecondsPlayAtTheSameTimeAtEveryFrameRate) {
                 EXPECT_EQ(frame, jumpDown) << r.dt;
             }
             if (w.input.mouseDelta().x != 0.0f) look = frame;
-            steady += w.input.mouseDelta().y * r.dt;
+            steady += w.input.mouseDelta().y / 60.0; // the motion a steady look gives is a speed
         }
         SCOPED_TRACE(r.dt);
         EXPECT_EQ(walkDown, r.walkUp - static_cast<int>(std::lround(1.0 / r.dt)));

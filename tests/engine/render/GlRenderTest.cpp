@@ -1,5 +1,6 @@
 // The OpenGL backend under a real X server (Xvfb with Mesa's software renderer when no DISPLAY is set):
-// known scenes are drawn, read back and checked pixel by pixel.
+// known scenes are drawn, read back and checked pixel by pixel, on a GL 3.3 core context and on an
+// OpenGL ES 3.0 one (the browser's WebGL 2).
 
 #include "XvfbServer.h"
 
@@ -23,8 +24,9 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-/// One X server for the whole suite; a fresh renderer (window) per test.
-class OnScreen : public ::testing::Test {
+/// One X server for the whole suite; a fresh renderer (window) per test, on the context the parameter
+/// names (true = OpenGL ES 3.0).
+class OnScreen : public ::testing::TestWithParam<bool> {
 protected:
     static void SetUpTestSuite() { server_ = vorn::testing::XvfbServer::Start(&whyNot_).release(); }
     static void TearDownTestSuite() {
@@ -42,10 +44,13 @@ protected:
         settings.window.resizable = false;
         settings.window.vsync = false;
         settings.shadowMapSize = 1024;
+        settings.window.gles = GetParam();
         renderer_ = Renderer::Create(settings);
         ASSERT_NE(renderer_, nullptr)
-            << "an X server runs on " << server_->Display() << " but no OpenGL 3.3 renderer could be made";
+            << "an X server runs on " << server_->Display() << " but no "
+            << (GetParam() ? "OpenGL ES 3.0" : "OpenGL 3.3") << " renderer could be made";
         ASSERT_EQ(renderer_->ScreenSize(), glm::ivec2(kWidth, kHeight));
+        ASSERT_EQ(renderer_->GetWindow()->IsGles(), GetParam());
     }
 
     glm::vec4 Pixel(int x, int y) {
@@ -85,7 +90,8 @@ protected:
 
     /// Saves the frame for a human to look at (the path is printed).
     void Keep(const std::string& name) {
-        const std::string path = ::testing::TempDir() + "/render_" + name + ".png";
+        const std::string path =
+            ::testing::TempDir() + "/render_" + name + (GetParam() ? "_es" : "") + ".png";
         EXPECT_TRUE(renderer_->SaveScreenshot(path));
         std::printf("screenshot: %s\n", path.c_str());
     }
@@ -120,7 +126,7 @@ bool IsGreen(glm::vec4 c) {
     return c.y > 0.9f && c.x < 0.1f && c.z < 0.1f;
 }
 
-TEST_F(OnScreen, KnownSceneThenFullGreyEffect) {
+TEST_P(OnScreen, KnownSceneThenFullGreyEffect) {
     BuildKnownScene();
     DrawCornerImage();
     renderer_->Render();
@@ -156,7 +162,7 @@ TEST_F(OnScreen, KnownSceneThenFullGreyEffect) {
 
 // Two boxes in the same place: which one shows depends on the draw order alone, and that must not
 // depend on where their materials sit in memory (the same script gave two pictures otherwise).
-TEST_F(OnScreen, CoincidentSurfacesShowTheSameMaterialWhereverTheMaterialsSit) {
+TEST_P(OnScreen, CoincidentSurfacesShowTheSameMaterialWhereverTheMaterialsSit) {
     camera_ = renderer_->CreateCamera(ColorCamera({0, 0, 1, 1}, {0, 0, 0, 1}));
     const auto mesh = std::make_shared<Mesh>(Mesh::Box({2, 2, 2}));
     glm::vec4 shown[2];
@@ -185,7 +191,7 @@ TEST_F(OnScreen, CoincidentSurfacesShowTheSameMaterialWhereverTheMaterialsSit) {
     EXPECT_EQ(shown[0], shown[1]);
 }
 
-TEST_F(OnScreen, TintInversionAndPlainCopy) {
+TEST_P(OnScreen, TintInversionAndPlainCopy) {
     BuildKnownScene();
     renderer_->Render();
     const glm::vec4 before = Pixel(kWidth / 2, kHeight / 2);
@@ -243,7 +249,7 @@ TEST_F(OnScreen, TintInversionAndPlainCopy) {
     }
 }
 
-TEST_F(OnScreen, ShadowsDarkenTheGroundOnlyWhereAsked) {
+TEST_P(OnScreen, ShadowsDarkenTheGroundOnlyWhereAsked) {
     // A box 2 m above a white ground, the sun at 45 degrees: the shadow falls 2 m to +X of the box.
     CameraDesc above;
     above.position = {0, 12, 0};
@@ -294,7 +300,7 @@ TEST_F(OnScreen, ShadowsDarkenTheGroundOnlyWhereAsked) {
     }
 }
 
-TEST_F(OnScreen, FacesOutOfTheSunKeepTheirShape) {
+TEST_P(OnScreen, FacesOutOfTheSunKeepTheirShape) {
     // Ambient light only (the sun is off but keeps its direction, travelling +X): a white box seen
     // from above, in front and to the right shows its top, its front (-Z, across the sun's way) and
     // its +X face (turned away from the sun) in three different greys.
@@ -325,7 +331,7 @@ TEST_F(OnScreen, FacesOutOfTheSunKeepTheirShape) {
     Keep("ambient_shape");
 }
 
-TEST_F(OnScreen, ShadowsTouchTheirCastersWithoutAcne) {
+TEST_P(OnScreen, ShadowsTouchTheirCastersWithoutAcne) {
     // A 1 m box resting on a white ground, seen from above its lee side; the sun travels +X. Its
     // shadow starts at the box's foot (no gap of light under it) and the lit ground is evenly lit (no
     // speckled self-shadowing), also under grazing light.
@@ -383,7 +389,7 @@ TEST_F(OnScreen, ShadowsTouchTheirCastersWithoutAcne) {
     }
 }
 
-TEST_F(OnScreen, CutoutImageDrawsOnlyOutsideItsMask) {
+TEST_P(OnScreen, CutoutImageDrawsOnlyOutsideItsMask) {
     BuildKnownScene();
     // Invisible mask over the middle: writes 1 into the stencil, no colour.
     auto mask = std::make_shared<Material>(ShaderNames::UI, "mask");
@@ -420,7 +426,7 @@ TEST_F(OnScreen, CutoutImageDrawsOnlyOutsideItsMask) {
     EXPECT_GT(middle.y, 0.95f);
 }
 
-TEST_F(OnScreen, FilledImagesAndText) {
+TEST_P(OnScreen, FilledImagesAndText) {
     renderer_->CreateCamera(ColorCamera({0, 0, 1, 1}, {0, 0, 0, 1}));
     OverlayImage bar;
     bar.rect = {20, 200, 200, 20};
@@ -459,7 +465,7 @@ TEST_F(OnScreen, FilledImagesAndText) {
     Keep("fill_and_text");
 }
 
-TEST_F(OnScreen, RenderResolutionIsScaledToTheWindow) {
+TEST_P(OnScreen, RenderResolutionIsScaledToTheWindow) {
     BuildKnownScene();
     renderer_->SetRenderResolution(kWidth / 4, kHeight / 4);
     DrawCornerImage();
@@ -472,7 +478,7 @@ TEST_F(OnScreen, RenderResolutionIsScaledToTheWindow) {
     Keep("quarter_resolution");
 }
 
-TEST_F(OnScreen, CamerasByDepthAndViewport) {
+TEST_P(OnScreen, CamerasByDepthAndViewport) {
     // Created first but drawn last (highest depth), over the middle of the screen.
     renderer_->CreateCamera(ColorCamera({0.25f, 0.25f, 0.5f, 0.5f}, {0, 0, 1, 1}, 10.0f));
     renderer_->CreateCamera(ColorCamera({0, 0, 0.5f, 1}, {1, 0, 0, 1}));
@@ -483,7 +489,7 @@ TEST_F(OnScreen, CamerasByDepthAndViewport) {
     EXPECT_GT(Pixel(kWidth / 2, kHeight / 2).z, 0.95f);
 }
 
-TEST_F(OnScreen, MeshEditsErrorsParticlesAndDecals) {
+TEST_P(OnScreen, MeshEditsErrorsParticlesAndDecals) {
     BuildKnownScene();
     // A null material draws in magenta.
     RenderInstanceDesc bad;
@@ -536,7 +542,7 @@ TEST_F(OnScreen, MeshEditsErrorsParticlesAndDecals) {
     EXPECT_TRUE(IsSkyBlue(Pixel(kWidth / 2, kHeight / 2)));
 }
 
-TEST_F(OnScreen, ScreenshotIsAPngTheRightWayUp) {
+TEST_P(OnScreen, ScreenshotIsAPngTheRightWayUp) {
     BuildKnownScene();
     DrawCornerImage();
     renderer_->Render();
@@ -552,7 +558,7 @@ TEST_F(OnScreen, ScreenshotIsAPngTheRightWayUp) {
     std::remove(path.c_str());
 }
 
-TEST_F(OnScreen, WindowControlsAndEvents) {
+TEST_P(OnScreen, WindowControlsAndEvents) {
     Window* w = renderer_->GetWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Size(), glm::ivec2(kWidth, kHeight));
@@ -593,6 +599,11 @@ TEST_F(OnScreen, WindowControlsAndEvents) {
     renderer_->Present();
     EXPECT_GT(w->DeltaTime(), 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, OnScreen, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Es30" : "Gl33";
+                         });
 
 } // namespace
 } // namespace vorn

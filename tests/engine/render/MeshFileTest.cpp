@@ -71,8 +71,8 @@ TEST(MeshFile, GlbRoundTripKeepsPartsWindingUVsAndMaterials) {
         cyl.mesh.SetTriangles(rest, 0);
         cyl.mesh.SetTriangles(first, 1);
     }
-    const std::vector<MeshFileMaterial> materials{{"Stone", {0.5f, 0.4f, 0.3f, 1}},
-                                                  {"Moss", {0.1f, 0.6f, 0.2f, 1}}};
+    const std::vector<MeshFileMaterial> materials{{"Stone", {0.5f, 0.4f, 0.3f, 1}, nullptr},
+                                                  {"Moss", {0.1f, 0.6f, 0.2f, 1}, nullptr}};
     std::string error;
     ASSERT_TRUE(WriteMeshFileGlb(content.Mesh("Two.glb"), {box, cyl}, materials, error)) << error;
     EXPECT_FALSE(fs::exists(content.Mesh("Two.glb.tmp" + std::to_string(::getpid()))));
@@ -126,9 +126,10 @@ TEST(MeshFile, ObjWithoutNormalsOrUVsGetsThemAndKeepsFacesOutward) {
     ASSERT_EQ(m.Normals().size(), m.Vertices().size());
     ASSERT_EQ(m.UVs().size(), m.Vertices().size());
     EXPECT_NEAR(SignedVolume6(m), 1.0, 1e-5); // outward in our axes
-    // The file's +z is our -z.
-    EXPECT_NEAR(m.GetBounds().min().z, -1.0f, 1e-6f);
-    EXPECT_NEAR(m.GetBounds().max().z, 0.0f, 1e-6f);
+    // One axis rule with models: the file's +x is our -x; y and z stay.
+    EXPECT_NEAR(m.GetBounds().min().x, -1.0f, 1e-6f);
+    EXPECT_NEAR(m.GetBounds().max().x, 0.0f, 1e-6f);
+    EXPECT_NEAR(m.GetBounds().max().z, 1.0f, 1e-6f);
     for (const glm::vec3& n : m.Normals())
         EXPECT_NEAR(glm::length(n), 1.0f, 1e-4f);
 }

@@ -2,12 +2,15 @@
 // faults a damaged file can carry.
 
 #include "engine/render/ModelFile.h"
+#include "engine/render/Texture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
@@ -206,6 +209,85 @@ TEST(ModelFile, MoreThan255BonesOrANodeLoopAreRefused) {
     loop["nodes"][2]["children"] = {0}; // Tip -> Root
     EXPECT_FALSE(ReadText(loop.dump(), m, error));
     EXPECT_FALSE(error.empty());
+}
+
+// The fixture with texture coordinates and a base colour map whose image is `uri`.
+json TexturedFixture(const std::string& uri) {
+    json j = FixtureJson();
+    std::vector<float> uv;
+    for (int v = 0; v < 8; ++v)
+        uv.insert(uv.end(), {static_cast<float>(v % 2), static_cast<float>(v / 2) / 3.0f});
+    std::string bytes(uv.size() * sizeof(float), '\0');
+    std::memcpy(bytes.data(), uv.data(), bytes.size());
+    j["buffers"].push_back({{"byteLength", bytes.size()}, {"uri", DataUri(bytes)}});
+    j["bufferViews"].push_back({{"buffer", j["buffers"].size() - 1}, {"byteLength", bytes.size()}});
+    j["accessors"].push_back({{"bufferView", j["bufferViews"].size() - 1},
+                              {"componentType", 5126},
+                              {"count", 8},
+                              {"type", "VEC2"}});
+    j["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"] = j["accessors"].size() - 1;
+    j["images"] = json::array({{{"uri", uri}}});
+    j["textures"] = json::array({{{"source", 0}}});
+    j["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"] = {{"index", 0}};
+    return j;
+}
+
+// A 2 x 2 PNG: red and green in the bottom row, blue and white above.
+std::string Checker() {
+    const std::uint8_t px[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const auto png = EncodePng(2, 2, px);
+    return {png.begin(), png.end()};
+}
+
+TEST(ModelFile, BaseColourMapsComeEmbeddedOrFromBesideTheFileAndNowhereElse) {
+    const fs::path dir = fs::temp_directory_path() / ("vorn-maps-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "checker.png", std::ios::binary) << Checker();
+    std::ofstream(dir / "broken.png", std::ios::binary) << "not an image at all";
+    auto write = [&](const std::string& uri) {
+        std::ofstream(dir / "Strip.gltf") << TexturedFixture(uri).dump();
+        return dir / "Strip.gltf";
+    };
+    const std::string embedded = "data:image/png;base64," + Base64(Checker());
+    for (const std::string& uri : {embedded, std::string("checker.png")}) {
+        SCOPED_TRACE(uri.substr(0, 20));
+        ModelFile m;
+        std::string error;
+        ASSERT_TRUE(ReadModelFile(write(uri), m, error)) << error;
+        ASSERT_TRUE(m.body.materials[0].texture);
+        const Texture& t = *m.body.materials[0].texture;
+        ASSERT_EQ(t.Width(), 2);
+        EXPECT_EQ(t.GetPixel(0, 0), glm::vec4(1, 0, 0, 1)) << "rows bottom-up, as our textures";
+        EXPECT_EQ(t.GetPixel(1, 1), glm::vec4(1, 1, 1, 1));
+        EXPECT_NEAR(m.body.materials[0].color.r, 0.8f, 1e-5f) << "the factor stays";
+    }
+    const struct {
+        std::string uri;
+        const char* error;
+    } refused[] = {
+        {"gone.png", "names a texture file 'gone.png' that is not beside it"},
+        {"broken.png", "names a texture file 'broken.png' that is no PNG image"},
+        {"data:image/png;base64," + Base64("not an image"), "that is no PNG image"},
+        {"../checker.png", "is not a plain file name beside it"},
+        {"/etc/hostname", "is not a plain file name beside it"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.uri);
+        ModelFile m;
+        m.name = "untouched";
+        std::string error;
+        const fs::path file = write(c.uri);
+        EXPECT_FALSE(ReadModelFile(file, m, error));
+        EXPECT_EQ(error.rfind("model file '" + file.string() + "' ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(m.name, "untouched");
+    }
+    // Bytes in memory sit beside no folder: a map file cannot be looked up.
+    ModelFile m;
+    std::string error;
+    EXPECT_FALSE(ReadText(TexturedFixture("checker.png").dump(), m, error));
+    EXPECT_NE(error.find("read from memory"), std::string::npos) << error;
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -216,5 +216,29 @@ TEST_F(SkinnedOnScreen, AWalkingBodyIsDrawnAndCastsItsShadowOnTheGround) {
     EXPECT_GT(shaded, 60) << "its shadow darkens the grey ground";
 }
 
+// The shirt's embedded fabric reaches the lit shader: a column down the back of the torso crosses
+// light and dark bands of the shirt's blue, where an untextured tube would shade evenly.
+TEST_F(SkinnedOnScreen, TheShirtShowsItsFabricBands) {
+    GameObject* cam = engine_->world().Find("Camera");
+    ASSERT_NE(cam, nullptr);
+    cam->transform().SetPosition({0, 1.25f, 1.1f}); // close behind the back
+    MakeMannequin(engine_->world(), {0, 0, 2.0f}, false);
+    auto shot = Frame();
+    ASSERT_NE(shot, nullptr);
+    std::vector<float> blue; // the shirt's pixels down the middle column
+    for (int y = 0; y < kHeight; ++y) {
+        const glm::vec4 p = shot->GetPixel(kWidth / 2, y);
+        if (p.z > p.x + 0.08f && p.z > 0.05f) blue.push_back(p.z);
+    }
+    ASSERT_GT(blue.size(), 40u) << "the shirt fills the middle of the picture";
+    const auto [lo, hi] = std::minmax_element(blue.begin(), blue.end());
+    EXPECT_LT(*lo / *hi, 0.8f) << "bands differ in brightness";
+    const float middle = (*lo + *hi) / 2;
+    int runs = 1;
+    for (std::size_t i = 1; i < blue.size(); ++i)
+        runs += (blue[i] > middle) != (blue[i - 1] > middle);
+    EXPECT_GE(runs, 5) << "light and dark bands alternate";
+}
+
 } // namespace
 } // namespace vorn

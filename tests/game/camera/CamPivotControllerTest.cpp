@@ -67,14 +67,19 @@ struct TurnCase {
     const char* name;
     bool aiming;
     float timeScale;
-    float expectedYaw; ///< degrees turned in one frame by the same input
+    float expectedYaw;    ///< degrees turned in one frame by the same input
+    float frame = kFrame; ///< s
 };
 
-TEST_F(CamPivotTest, YawInputScalesWithAimingAndScaledFrameTime) {
+// The input is the mouse's (or finger's) motion in its frame: the same motion turns the camera as far
+// in a short frame as in a long one, so a hand turns it alike at any frame rate.
+TEST_F(CamPivotTest, YawInputScalesWithAimingAndTheTimeScaleButNotTheFrameLength) {
     const TurnCase cases[] = {
         {"on foot", false, 1.0f, 5.0f},
         {"aiming turns half as fast", true, 1.0f, 2.5f},
         {"a tenth of the time scale turns a tenth as far", false, 0.1f, 0.5f},
+        {"the same motion in a 240 fps frame", false, 1.0f, 5.0f, 1.0f / 240.0f},
+        {"the same motion in a 30 fps frame", false, 1.0f, 5.0f, 1.0f / 30.0f},
     };
     SettledRig();
     rig->EnableSlowmotion = false; // keep the time scale where the case puts it
@@ -85,7 +90,7 @@ TEST_F(CamPivotTest, YawInputScalesWithAimingAndScaledFrameTime) {
         Frames(1); // the placement stores Aiming
         const float before = rig->rotY;
         input->RotateHorizontal = 0.6f; // 1 unit of yaw input per frame at full speed
-        Frames(1);
+        Frames(1, c.frame);
         input->RotateHorizontal = 0;
         EXPECT_NEAR(rig->rotY - before, c.expectedYaw, 1e-3);
     }

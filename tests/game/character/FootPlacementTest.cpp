@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/ModelBody.h"
 #include "game/character/VornFootPlacement.h"
 #include "tests/game/common/GameWorld.h"
 
@@ -24,12 +25,25 @@ struct Body {
     float drop() const { return feet->Animation_Y_BodyPosition - bone(HumanBodyBones::Hips).position().y; }
 };
 
-Body StandingBody(GameWorld& w, Vector3 at) {
-    GameObject& o = w.world().CreateGameObject("Body");
-    o.transform().SetPosition(at);
-    o.AddComponent<HumanoidBody>();
-    auto& anim = o.AddComponent<Animator>();
-    anim.SetController("Character");
+/// The demo body, or with `mannequin` the rigged model's.
+Body StandingBody(GameWorld& w, Vector3 at, bool mannequin = false) {
+    GameObject* made = nullptr;
+    {
+        World::NoWakeScope asleep(w.world());
+        made = &w.world().CreateGameObject("Body");
+        made->transform().SetPosition(at);
+        if (mannequin) {
+            made->AddComponent<ModelBody>().model = "Mannequin.glb";
+            made->AddComponent<Animator>().controller = "CharacterMannequin";
+        }
+    }
+    GameObject& o = *made;
+    w.world().Wake(o);
+    if (!mannequin) {
+        o.AddComponent<HumanoidBody>();
+        o.AddComponent<Animator>().SetController("Character");
+    }
+    auto& anim = *o.GetComponent<Animator>();
     auto& feet = o.AddComponent<VornFootPlacement>();
     feet.GroundLayers = LayerMask::GetMask({"Default", "Terrain"});
     auto& probe = o.AddComponent<IKProbe>(); // after the feet: reads the goals they set
@@ -45,14 +59,15 @@ struct GroundCase {
     float drop; ///< expected body lowering, m
 };
 
-class Ground : public ::testing::TestWithParam<GroundCase> {};
+/// Each case on the demo body and on the rigged mannequin.
+class Ground : public ::testing::TestWithParam<std::tuple<GroundCase, bool>> {};
 
 TEST_P(Ground, FeetRestOnWhatIsUnderThemAndTheBodyLowersToTheLowerFoot) {
-    const GroundCase& t = GetParam();
+    const GroundCase& t = std::get<0>(GetParam());
     GameWorld w;
     w.Ground();
     if (t.stepHeight > 0) w.Box("Step", Vector3(-0.55f, t.stepHeight / 2, 0), Vector3(0.9f, t.stepHeight, 2));
-    Body b = StandingBody(w, Vector3(0, t.rootY, 0));
+    Body b = StandingBody(w, Vector3(0, t.rootY, 0), std::get<1>(GetParam()));
     w.Seconds(2);
     ASSERT_TRUE(b.feet->configured());
     const float ankle = b.feet->FootHeight;
@@ -74,12 +89,16 @@ TEST_P(Ground, FeetRestOnWhatIsUnderThemAndTheBodyLowersToTheLowerFoot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, Ground,
-    ::testing::Values(GroundCase{"flat", 0, 0, 0, 0, 0},
-                      GroundCase{"left_foot_on_a_step", 0, 0.2f, 0.2f, 0, 0},
-                      GroundCase{"right_foot_off_a_platform", 0.3f, 0.3f, 0.3f, 0, 0.3f},
-                      // 0.6 m or more above the root is no step: that foot stays at the root's level.
-                      GroundCase{"step_too_high", 0, 0.7f, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Values(GroundCase{"flat", 0, 0, 0, 0, 0},
+                                         GroundCase{"left_foot_on_a_step", 0, 0.2f, 0.2f, 0, 0},
+                                         GroundCase{"right_foot_off_a_platform", 0.3f, 0.3f, 0.3f, 0, 0.3f},
+                                         // 0.6 m or more above the root is no step: that foot stays at
+                                         // the root's level.
+                                         GroundCase{"step_too_high", 0, 0.7f, 0, 0, 0}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_mannequin" : "");
+    });
 
 struct SwitchCase {
     const char* name;

@@ -20,10 +20,10 @@ struct RagdollCourse {
     ThirdPersonController* c = nullptr;
     AdvancedRagdollController* ragdoll = nullptr;
 
-    RagdollCourse() {
+    explicit RagdollCourse(bool mannequin = false) {
         w.Ground().GetComponent<BoxCollider>()->SetFriction(0.8f);
         w.SpawnCamera();
-        c = &w.SpawnPlayer();
+        c = &w.SpawnPlayer(Vector3(0), 0, mannequin);
         ragdoll = &c->gameObject().AddComponent<AdvancedRagdollController>();
     }
     Animator& anim() { return *c->GetComponent<Animator>(); }
@@ -184,6 +184,55 @@ INSTANTIATE_TEST_SUITE_P(Sides, GetUp,
                          ::testing::Values(GetUpCase{"belly", 40, true, 2}, GetUpCase{"back", -150, false, 2},
                                            GetUpCase{"back_slow_blend", -150, false, 0.8f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The rig is built from whatever bones the body has: the demo's, or the rigged mannequin's (a T-pose
+// skeleton with other bone names and turns). Either falls, lies still and stands up again.
+class AnyBody : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AnyBody, TheRigComesFromTheBodysBonesFallsLiesAndGetsUp) {
+    RagdollCourse s(GetParam());
+    AdvancedRagdollController& r = *s.ragdoll;
+    r.RagdollWhenPressKeyG = true;
+    s.w.Tick(5);
+    ASSERT_TRUE(r.configured());
+    ASSERT_EQ(r.RagdollBones.size(), 12u);
+    for (HumanBodyBones b : {HumanBodyBones::Hips, HumanBodyBones::LeftLowerLeg,
+                             HumanBodyBones::RightUpperArm, HumanBodyBones::Head}) {
+        bool found = false;
+        for (const auto& rb : r.RagdollBones)
+            found = found || &rb->transform() == &s.bone(b);
+        EXPECT_TRUE(found) << HumanBodyBoneName(b) << " carries a body";
+    }
+    const float standing = r.Head->position().y;
+    EXPECT_GT(standing, 1.5f);
+    s.w.device.Press(KeyCode::G);
+    s.w.Tick();
+    s.w.device.Release(KeyCode::G);
+    ASSERT_EQ(r.State, RagdollState::Ragdolled);
+    s.bone(HumanBodyBones::UpperChest)
+        .GetComponent<Rigidbody>()
+        ->AddForce(Vector3(0, 0, -150), ForceMode::Impulse);
+    float lowest = standing;
+    for (int i = 0; i < 900 && r.State == RagdollState::Ragdolled; ++i) {
+        s.w.Tick();
+        lowest = std::min(lowest, r.Head->position().y);
+        if (r.HipsRigidbody->speed() < 0.01f) { // at rest: every part on the ground, none in it
+            for (const auto& rb : r.RagdollBones)
+                ASSERT_GT(rb->transform().position().y, -0.02f) << rb->gameObject().name << " at frame " << i;
+        }
+    }
+    EXPECT_LT(lowest, 0.45f) << "the head came down to the ground";
+    ASSERT_NE(r.State, RagdollState::Ragdolled) << "it never came to rest to get up";
+    s.w.Seconds(3.5f); // the blend and the 2.2 s get-up clip
+    EXPECT_EQ(r.State, RagdollState::Animated);
+    EXPECT_TRUE(s.anim().GetCurrentAnimatorStateInfo(0).IsName("Locomotion"));
+    EXPECT_GT(r.Hips->position().y, 0.85f) << "standing";
+    EXPECT_GT(r.Head->position().y, standing - 0.1f);
+    EXPECT_FALSE(s.c->DisableAllMove);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, AnyBody, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "mannequin" : "demo"); });
 
 /// Angle in degrees between two local rotations.
 float Apart(const Quaternion& a, const Quaternion& b) {

@@ -139,12 +139,15 @@ INSTANTIATE_TEST_SUITE_P(FireModes, PullTrigger,
                                            BoltCase{"Pistol", false}),
                          [](const auto& info) { return std::string(info.param.templateName); });
 
-TEST(WeaponHandling, HandsGoOnTheFirearmAndTheHeadLooksAlongTheCamera) {
+// On the demo body and on the rigged mannequin (whose rest pose is a T and whose bones turn otherwise).
+class Aiming : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Aiming, HandsGoOnTheFirearmAndTheHeadLooksAlongTheCamera) {
     GameWorld w;
     w.Ground();
     Camera& cam = w.SpawnCamera();
     cam.transform().SetRotation(Euler(30, 0, 0)); // looking down
-    ThirdPersonController& c = w.SpawnPlayer();
+    ThirdPersonController& c = w.SpawnPlayer(Vector3(0), 0, GetParam());
     Animator& anim = *c.GetComponent<Animator>();
     Weapon& rifle = w.AddFirearm(c, "Rifle");
     auto& probe = c.gameObject().AddComponent<IKProbe>();
@@ -169,7 +172,26 @@ TEST(WeaponHandling, HandsGoOnTheFirearmAndTheHeadLooksAlongTheCamera) {
     EXPECT_FLOAT_EQ(probe[AvatarIKGoal::RightFoot].positionWeight, 0);
     // The look-at point lies 200 m along the camera's view: the head pitches down with it.
     EXPECT_LT(head.forward().y, unarmedHeadPitch - 0.15f);
+    // Aiming level, the solver puts the right hand on the grip; the fore-end lies past the left arm's
+    // reach (on either body), so the left arm stretches straight at it.
+    cam.transform().SetRotation(Euler(0, 0, 0));
+    w.Seconds(0.5f);
+    auto at = [&](HumanBodyBones b) { return anim.GetBoneTransform(b)->position(); };
+    EXPECT_LT(Distance(at(HumanBodyBones::RightHand), c.IKPositionRightHand->position()), 0.02f);
+    const Vector3 shoulder = at(HumanBodyBones::LeftUpperArm), hand = at(HumanBodyBones::LeftHand);
+    const float reach = Distance(shoulder, at(HumanBodyBones::LeftLowerArm)) +
+                        Distance(at(HumanBodyBones::LeftLowerArm), hand);
+    const Vector3 toGoal = c.IKPositionLeftHand->position() - shoulder;
+    if (Magnitude(toGoal) < reach) {
+        EXPECT_LT(Distance(hand, c.IKPositionLeftHand->position()), 0.02f);
+    } else {
+        EXPECT_NEAR(Distance(shoulder, hand), reach, 0.01f) << "stretched";
+        EXPECT_LT(Angle(hand - shoulder, toGoal), 3.0f) << "towards the fore-end";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Bodies, Aiming, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "mannequin" : "demo"); });
 
 TEST(WeaponHandling, HolderFollowsChestAndCameraExceptWhileRolling) {
     GameWorld w;

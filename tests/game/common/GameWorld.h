@@ -18,6 +18,7 @@
 #include "engine/input/ScriptedInput.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ModelBody.h"
 #include "engine/render/RenderModule.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UiModule.h"
@@ -220,15 +221,29 @@ public:
     }
 
     /// The player as the Player template builds it: humanoid body, animator, capsule, rigid body,
-    /// audio source, the controller and its weapon holder with one weapon position.
-    ThirdPersonController& SpawnPlayer(Vector3 position = Vector3(0, 0, 0), float yaw = 0) {
-        GameObject& p = world().CreateGameObject("Player");
+    /// audio source, the controller and its weapon holder with one weapon position. With `mannequin`
+    /// the body is the rigged model (as PlayerMannequin has it) instead of the demo humanoid.
+    ThirdPersonController& SpawnPlayer(Vector3 position = Vector3(0, 0, 0), float yaw = 0,
+                                       bool mannequin = false) {
+        GameObject* made = nullptr;
+        {
+            World::NoWakeScope asleep(world()); // the model's name first, as a level file sets it
+            made = &world().CreateGameObject("Player");
+            if (mannequin) {
+                made->AddComponent<ModelBody>().model = "Mannequin.glb";
+                made->AddComponent<Animator>().controller = "CharacterMannequin";
+            }
+        }
+        GameObject& p = *made;
         p.tag = "Player";
         p.SetLayer(LayerMask::NameToLayer("Player"));
         p.transform().SetPositionAndRotation(position, Euler(0, yaw, 0));
-        p.AddComponent<HumanoidBody>().createParts = false;
-        p.GetComponent<HumanoidBody>()->Build();
-        p.AddComponent<Animator>().SetController("Character");
+        world().Wake(p);
+        if (!mannequin) {
+            p.AddComponent<HumanoidBody>().createParts = false;
+            p.GetComponent<HumanoidBody>()->Build();
+            p.AddComponent<Animator>().SetController("Character");
+        }
         auto& capsule = p.AddComponent<CapsuleCollider>();
         capsule.SetCenter(Vector3(0, 0.9f, 0));
         capsule.SetRadius(0.3f);

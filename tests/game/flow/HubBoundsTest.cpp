@@ -17,7 +17,8 @@ namespace vorn::test {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr float kHalfWidth = 40.5f; ///< the outer faces of the perimeter walls
+constexpr float kHalfWidth = 40.5f; ///< the outer faces of the perimeter walls east, west and north
+constexpr float kSouthEnd = -150.5f; ///< the outer face of the south wall, beyond the circuit's field
 
 struct Launch {
     const char* object;
@@ -51,7 +52,7 @@ TEST_P(HubBounds, ARampNeverThrowsABodyOutOfTheLevel) {
         engine.Tick(kFrame);
         const Vector3 p = body->transform().position();
         highest = std::max(highest, p.y);
-        ASSERT_TRUE(std::fabs(p.x) < kHalfWidth && std::fabs(p.z) < kHalfWidth && p.y > -1)
+        ASSERT_TRUE(std::fabs(p.x) < kHalfWidth && p.z < kHalfWidth && p.z > kSouthEnd && p.y > -1)
             << launch.object << " thrown from (" << launch.from.x << ", " << launch.from.y << ", "
             << launch.from.z << ") left the level at frame " << i << " (" << p.x << ", " << p.y << ", " << p.z
             << ")";

@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,17 +35,25 @@ namespace {
 
 /// What a tour reached, in the order it happened.
 struct Journal {
-    std::vector<std::string> levels;        ///< every level start (reloads included), first included
-    std::set<std::string> stepTags;         ///< ground tags under the character at each new step sound
-    std::set<std::string> messages;         ///< texts the message panel showed
-    std::vector<std::string> deaths;        ///< "driving" or "on foot", per death
-    int ragdolls = 0;                       ///< times the ragdoll took over a living character
-    int getUps = 0;                         ///< times it handed back to the animation, alive
-    bool doorOpened = false;                ///< a sliding door stood open by more than 1 m
-    std::map<std::string, float> driven;    ///< vehicle type -> metres driven
-    std::map<std::string, int> leftVehicle; ///< vehicle type -> times the driver got off alive
-    int cratesBroken = 0;                   ///< destructible objects gone from the level
-    int targetHits = 0;                     ///< bullet holes that landed on a sliding target
+    std::vector<std::string> levels; ///< every level start (reloads included), first included
+    std::set<std::string> stepTags;  ///< ground tags under the character at each new step sound
+    std::set<std::string> messages;  ///< texts the message panel showed
+    std::vector<std::string> deaths; ///< "driving" or "on foot", per death
+    int ragdolls = 0;                ///< times the ragdoll took over a living character
+    int getUps = 0;                  ///< times it handed back to the animation, alive
+    bool doorOpened = false;         ///< a sliding door stood open by more than 1 m
+    /// One time in a driver's seat, from getting on to getting off or dying there.
+    struct Ride {
+        std::string type;                   ///< "Car" or "Motorcycle"
+        float metres = 0;                   ///< driven, summed frame by frame
+        float turned = 0;                   ///< degrees of heading change, signed (right turns positive)
+        Vector3 from{0, 0, 0}, to{0, 0, 0}; ///< where the vehicle was at the start and the end
+        bool gotOff = false;                ///< ended with the driver getting off alive
+    };
+    std::vector<Ride> rides;
+    int cratesBroken = 0;         ///< destructible objects gone from the level
+    std::set<std::string> broken; ///< names of the destructible objects that broke
+    int targetHits = 0;           ///< bullet holes that landed on a sliding target
     bool fpsShown = false, greyShown = false, inversionShown = false;
     float lowestCameraClearance = 1e9f; ///< camera height above the ground under it, lowest seen
     std::string cameraLowWhere;
@@ -68,6 +75,11 @@ public:
             voices_ = 0;
             wasDead_ = wasRagdolled_ = wasDriving_ = false;
             crates_ = CountOf<DestructibleObject>(world);
+            std::vector<DestructibleObject*> destructibles;
+            world.FindObjectsOfType<DestructibleObject>(destructibles);
+            intact_.clear();
+            for (DestructibleObject* d : destructibles)
+                intact_.push_back({d, d->gameObject().name});
             doors_.clear();
             std::vector<SciFiDoor*> doors;
             world.FindObjectsOfType<SciFiDoor>(doors);
@@ -82,6 +94,12 @@ public:
         const int crates = CountOf<DestructibleObject>(world);
         if (crates < crates_) j_.cratesBroken += crates_ - crates;
         crates_ = crates;
+        // A broken object is removed a hundredth of a second on, often before this sees it fractured.
+        std::erase_if(intact_, [&](const Intact& i) {
+            const bool gone = !i.object || i.object->IsFractured;
+            if (gone) j_.broken.insert(i.name);
+            return gone;
+        });
         for (const Door& d : doors_)
             if (d.door && Distance(d.door->LeftDoor->position(), d.closed) > 1.0f) j_.doorOpened = true;
         Targets(world);
@@ -154,13 +172,23 @@ private:
         const Vehicle* vehicle = player.VehicleInArea.get();
         const bool driving = player.IsDriving && vehicle;
         if (driving) {
-            const std::string type = vehicle->TypeOfVehicle == VehicleType::Car ? "Car" : "Motorcycle";
             const Vector3 at = vehicle->transform().position();
-            if (wasDriving_ && type == drivenType_) j_.driven[type] += Distance(at, drivenFrom_);
-            drivenType_ = type;
-            drivenFrom_ = at;
+            const float yaw = vehicle->transform().eulerAngles().y;
+            if (!wasDriving_) {
+                j_.rides.push_back({vehicle->TypeOfVehicle == VehicleType::Car ? "Car" : "Motorcycle"});
+                j_.rides.back().from = at;
+            } else {
+                Journal::Ride& ride = j_.rides.back();
+                ride.metres += Distance(at, ride.to);
+                float turn = yaw - yaw_;
+                if (turn > 180) turn -= 360;
+                if (turn < -180) turn += 360;
+                ride.turned += turn;
+            }
+            j_.rides.back().to = at;
+            yaw_ = yaw;
         } else if (wasDriving_ && !player.IsDead) {
-            ++j_.leftVehicle[drivenType_];
+            j_.rides.back().gotOff = true;
         }
         wasDriving_ = driving;
     }
@@ -223,27 +251,32 @@ private:
         }
     }
 
+    struct Intact {
+        Ref<DestructibleObject> object;
+        std::string name;
+    };
+    std::vector<Intact> intact_;
     std::vector<Collider*> overlaps_;
     std::vector<RaycastHit> hits_;
     Journal& j_;
     Ref<ThirdPersonController> player_;
     size_t voices_ = 0;
     bool wasDead_ = false, wasRagdolled_ = false, wasDriving_ = false;
-    std::string drivenType_;
-    Vector3 drivenFrom_{0, 0, 0};
+    float yaw_ = 0;
     int crates_ = 0;
     std::vector<Door> doors_;
     int holes_ = 0;
 };
 
 /// Plays content/tours/<tour>.txt (or the script file `tour` names, when it has a slash) from
-/// `level` to its end (the script's last event).
-Journal PlayTour(const std::string& tour, const std::string& level) {
+/// `level` to its end (the script's last event), `fps` frames a second.
+Journal PlayTour(const std::string& tour, const std::string& level, int fps = 60) {
     Journal journal;
     TourRecorder recorder(journal);
     HeadlessOptions options;
     options.level = level;
     options.frames = 0; // until the script ends
+    options.dt = 1.0f / float(fps);
     options.inputScript = tour.find('/') != std::string::npos ? tour : "content/tours/" + tour + ".txt";
     options.onFrame = [&](Engine& engine, int frame) { recorder.Frame(engine, frame); };
     LogCapture log;
@@ -257,41 +290,71 @@ Journal PlayTour(const std::string& tour, const std::string& level) {
     return journal;
 }
 
+/// Frame rates every tour is played at: its outcome must not depend on them.
+constexpr int kFrameRates[] = {30, 60, 240};
+
 TEST(Tours, OnFootThroughEveryZoneOfTheHubToTheArenaAndBack) {
-    const Journal j = PlayTour("Zones", "Hub");
-    EXPECT_EQ(j.stepTags, (std::set<std::string>{"Grass", "Concrete", "Wood"}))
-        << "steps on every tagged ground";
-    EXPECT_TRUE(j.doorOpened) << "the gate slid open";
-    EXPECT_GE(j.messages.size(), 3u) << "the message triggers on the way";
-    EXPECT_EQ(j.ragdolls, 1) << "the orange pad";
-    EXPECT_EQ(j.getUps, 1) << "and up again";
-    EXPECT_TRUE(j.fpsShown && j.greyShown && j.inversionShown) << "Tab, K and I";
-    EXPECT_EQ(j.levels, (std::vector<std::string>{"Hub", "Arena", "Hub", "Hub"}))
-        << "through the portal, back home, and the pit's death reloads the Hub";
-    EXPECT_EQ(j.deaths, (std::vector<std::string>{"on foot"})) << "the pit";
-    EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
-    EXPECT_EQ(j.insideSolid, "");
+    for (const int fps : kFrameRates) {
+        SCOPED_TRACE(std::to_string(fps) + " frames per second");
+        const Journal j = PlayTour("Zones", "Hub", fps);
+        EXPECT_EQ(j.stepTags, (std::set<std::string>{"Grass", "Concrete", "Wood"}))
+            << "steps on every tagged ground";
+        EXPECT_TRUE(j.doorOpened) << "the gate slid open";
+        EXPECT_GE(j.messages.size(), 3u) << "the message triggers on the way";
+        EXPECT_EQ(j.ragdolls, 1) << "the orange pad";
+        EXPECT_EQ(j.getUps, 1) << "and up again";
+        EXPECT_TRUE(j.fpsShown && j.greyShown && j.inversionShown) << "Tab, K and I";
+        EXPECT_EQ(j.levels, (std::vector<std::string>{"Hub", "Arena", "Hub", "Hub"}))
+            << "through the portal, back home, and the pit's death reloads the Hub";
+        EXPECT_EQ(j.deaths, (std::vector<std::string>{"on foot"})) << "the pit";
+        EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
+        EXPECT_EQ(j.insideSolid, "");
+    }
 }
 
-TEST(Tours, TheMotorcycleRiddenTheCarDrivenALapAndACrashThatKillsTheDriver) {
-    Journal j = PlayTour("Vehicles", "Hub");
-    EXPECT_GT(j.driven["Motorcycle"], 10.0f) << "a ride north over the Loop ground";
-    EXPECT_EQ(j.leftVehicle["Motorcycle"], 1) << "got off the motorcycle";
-    EXPECT_GT(j.driven["Car"], 80.0f) << "a lap in the car and the run to the wall";
-    EXPECT_EQ(j.leftVehicle["Car"], 1) << "got off the car after the lap (and on again)";
-    EXPECT_EQ(j.deaths, (std::vector<std::string>{"driving"})) << "the crash into the west wall";
-    EXPECT_EQ(j.levels, (std::vector<std::string>{"Hub", "Hub"})) << "the death reloads the Hub";
-    EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
-    EXPECT_EQ(j.insideSolid, "");
+TEST(Tours, ALapOfTheCircuitOnTheMotorcycleAndInTheCarAndACrashThatKillsTheDriver) {
+    for (const int fps : kFrameRates) {
+        SCOPED_TRACE(std::to_string(fps) + " frames per second");
+        const Journal j = PlayTour("Vehicles", "Hub", fps);
+        ASSERT_EQ(j.rides.size(), 3u) << "the motorcycle, the car, the car again";
+        struct Lap {
+            const Journal::Ride& ride;
+            const char* type;
+            float metres; ///< at least, round the circuit
+        } laps[] = {{j.rides[0], "Motorcycle", 150}, {j.rides[1], "Car", 170}};
+        for (const Lap& lap : laps) {
+            SCOPED_TRACE(lap.type);
+            EXPECT_EQ(lap.ride.type, lap.type);
+            EXPECT_GT(lap.ride.metres, lap.metres);
+            EXPECT_NEAR(lap.ride.turned, 360, 30) << "round both bends, to the right";
+            EXPECT_LT(Distance(lap.ride.from, lap.ride.to), 15) << "back in the yard";
+            EXPECT_TRUE(lap.ride.gotOff);
+        }
+        const Journal::Ride& crash = j.rides[2];
+        EXPECT_EQ(crash.type, "Car");
+        EXPECT_GT(crash.metres, 60) << "down the lane";
+        EXPECT_FALSE(crash.gotOff);
+        EXPECT_EQ(j.deaths, (std::vector<std::string>{"driving"})) << "the crash into the south wall";
+        EXPECT_EQ(j.levels, (std::vector<std::string>{"Hub", "Hub"})) << "the death reloads the Hub";
+        EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
+        EXPECT_EQ(j.insideSolid, "");
+    }
 }
 
 TEST(Tours, TheArenasCratesBreakAndItsTargetsTakeHits) {
-    const Journal j = PlayTour("Arena", "Arena");
-    EXPECT_GE(j.cratesBroken, 2) << "both crates of the stack's base";
-    EXPECT_GE(j.targetHits, 1) << "a sliding target";
-    EXPECT_EQ(j.levels, (std::vector<std::string>{"Arena"}));
-    EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
-    EXPECT_EQ(j.insideSolid, "");
+    for (const int fps : kFrameRates) {
+        SCOPED_TRACE(std::to_string(fps) + " frames per second");
+        const Journal j = PlayTour("Arena", "Arena", fps);
+        // The top crate breaks too when the second shot's spread lets it (the weapon's inaccuracy
+        // recovers frame by frame); the base's two must break at any frame rate.
+        EXPECT_TRUE(j.broken.count("Crate 1") && j.broken.count("Crate 2"))
+            << "both crates of the stack's base";
+        EXPECT_GE(j.cratesBroken, 2);
+        EXPECT_GE(j.targetHits, 1) << "a sliding target";
+        EXPECT_EQ(j.levels, (std::vector<std::string>{"Arena"}));
+        EXPECT_GT(j.lowestCameraClearance, 0.05f) << j.cameraLowWhere;
+        EXPECT_EQ(j.insideSolid, "");
+    }
 }
 
 TEST(Tours, ARestartKeyReloadsTheLevelThePlayerIsIn) {

@@ -39,9 +39,10 @@ TEST(Car, CharacterEntersDrivesBrakesSteersAndLeaves) {
     EXPECT_TRUE(engineSound.isPlaying());
     EXPECT_GT(engineSound.pitch, car->EngineMinPitch);
 
-    // Released throttle: the last torque stays, the rolling brake is Friction.
-    const float last = w.ReleaseThrottle(1);
-    EXPECT_FLOAT_EQ(car->WheelColliders[2]->motorTorque, last * car->TorqueForce);
+    // Released throttle: no torque is left on the wheels (whatever the axis showed last), the
+    // rolling brake is Friction.
+    w.ReleaseThrottle(1);
+    EXPECT_FLOAT_EQ(car->WheelColliders[2]->motorTorque, 0);
     EXPECT_FLOAT_EQ(car->WheelColliders[2]->brakeTorque, car->Friction);
 
     // Brake to a stop.
@@ -152,6 +153,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, MotorcycleLean,
                                            LeanCase{"standing_right", 1, 0, false, 0},
                                            LeanCase{"loop_ground", 1, 0.2f, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+TEST(VehicleArea, LeavingOneVehiclesAreaKeepsTheOfferOfTheOneSteppedInto) {
+    // Off the motorcycle and into the car's area beside it: the car's area is entered before the
+    // motorcycle's is left.
+    VehicleWorld w;
+    w.Ground(100);
+    w.SpawnCamera(0);
+    ThirdPersonController& c = w.SpawnPlayer(Vector3(4.4f, 0, 0), 0);
+    Vehicle& car = w.Spawn("Car");
+    Vehicle& bike = w.Spawn("Motorcycle", Vector3(3.6f, VehicleWorld::kMotorcycleHeight, 0));
+    const auto standAt = [&](float x) {
+        c.transform().SetPosition(Vector3(x, 0, 0));
+        w.Tick(5);
+    };
+    standAt(4.4f);
+    ASSERT_EQ(c.VehicleInArea.get(), &bike);
+    standAt(2.25f); // in both areas
+    ASSERT_EQ(c.VehicleInArea.get(), &car);
+    standAt(1.0f); // out of the motorcycle's
+    EXPECT_EQ(c.VehicleInArea.get(), &car);
+    EXPECT_TRUE(c.ToEnterVehicle);
+    standAt(-4.0f); // out of the car's too
+    EXPECT_EQ(c.VehicleInArea.get(), nullptr);
+    EXPECT_FALSE(c.ToEnterVehicle);
+}
 
 } // namespace
 } // namespace vorn::test

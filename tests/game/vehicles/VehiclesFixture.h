@@ -47,8 +47,8 @@ public:
         return c;
     }
 
-    /// Lets the throttle go the way the keyboard's Vertical axis does (gravity 3 per second), so
-    /// the last torque the wheels keep at 0 is small. Returns the last non-zero throttle.
+    /// Lets the throttle go the way the keyboard's Vertical axis does (gravity 3 per second).
+    /// Returns the last non-zero throttle.
     float ReleaseThrottle(float from, float horizontal = 0) {
         float last = from;
         for (float v = from; v > 0;) {
