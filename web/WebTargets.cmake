@@ -4,7 +4,8 @@
 # - vorn-node (vorn-node.js + .wasm): the headless game under node, reading the content folder and
 #   writing reports straight on the host's file system, for comparing runs with the native game.
 # Both are linked to .js, not .html: the page is ours (web/index.html).
-set(vorn_web_sources ${CMAKE_SOURCE_DIR}/apps/vorn/main.cpp ${CMAKE_SOURCE_DIR}/apps/vorn/Monkey.cpp)
+# The soak (Monkey.cpp) is in vorn_app.
+set(vorn_web_sources ${CMAKE_SOURCE_DIR}/apps/vorn/main.cpp)
 set(vorn_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 
 set_target_properties(vorn PROPERTIES SUFFIX ".js")

@@ -1,6 +1,7 @@
 #include "apps/vorn/Monkey.h"
 
 #include "apps/vorn/Modules.h"
+#include "apps/vorn/MonkeyAds.h"
 
 #include <algorithm>
 #include <array>
@@ -370,12 +371,11 @@ std::string Context(World& world) {
 
 int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
     report = {};
-    // The interstitial draws follow the seed too; the ad network itself keeps the wall clock.
-    const std::string adSeed = std::to_string(options.seed);
-    setenv("VORN_AD_RANDOM_SEED", adSeed.c_str(), 0);
     FirstErrorSink errors;
     Engine engine(EngineSettings{true, true});
     AddGameModules(engine);
+    // The ad network and its delays follow the frames, and the interstitial draws the seed.
+    engine.AddModule<GameClockAds>(options.seed);
     ScriptedInputDevice device;
     engine.input().SetDevice(&device);
     if (auto error = engine.levels().LoadLevel(options.level)) return 3;
@@ -388,7 +388,8 @@ int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
     // Kept as numbers: a sample list would grow the very thing measured.
     size_t warmUpPeak = 0, residentMin = 0, residentMax = 0;
     bool wasDriving = false, wasDead = false;
-    const GameObject* lastPlayer = nullptr;
+    // By identity: a reloaded level's player may sit where the old one's freed memory was.
+    ObjectId lastPlayer{};
     auto fail = [&](int frame, const std::string& what) {
         report.failure = "frame " + std::to_string(frame) + ": " + what + Context(engine.world());
         report.menuOpenings = monkey.menuOpenings;
@@ -411,9 +412,9 @@ int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
             return fail(frame, problem);
 
         auto* player = world.FindObjectOfType<ThirdPersonController>();
-        if (player && &player->gameObject() != lastPlayer) {
-            if (lastPlayer) ++report.restarts;
-            lastPlayer = &player->gameObject();
+        if (player && player->gameObject().id() != lastPlayer) {
+            if (!lastPlayer.IsEmpty()) ++report.restarts;
+            lastPlayer = player->gameObject().id();
             wasDriving = wasDead = false;
         }
         if (player) {
@@ -440,6 +441,7 @@ int RunMonkey(const MonkeyOptions& options, MonkeyReport& report) {
         }
     }
     report.menuOpenings = monkey.menuOpenings;
+    report.transformHash = HashTransforms(engine);
     if (residentMin > 0 && warmUpPeak > 0) {
         report.warmUpPeakKb = warmUpPeak;
         report.residentMinKb = residentMin;
@@ -457,10 +459,10 @@ std::string FormatMonkeyReport(const MonkeyOptions& options, const MonkeyReport&
     std::snprintf(buffer, sizeof buffer,
                   "monkey seed=%llu frames=%d objects_start=%zu objects_max=%zu bound=%zu restarts=%d "
                   "vehicle_entries=%d deaths=%d menu_openings=%d resident_kb_first_half_peak=%zu "
-                  "resident_kb_second_half=%zu..%zu",
+                  "resident_kb_second_half=%zu..%zu hash=%016llx",
                   static_cast<unsigned long long>(options.seed), r.frames, r.objectsAtStart, r.maxObjects,
                   r.objectBound, r.restarts, r.vehicleEntries, r.deaths, r.menuOpenings, r.warmUpPeakKb,
-                  r.residentMinKb, r.residentMaxKb);
+                  r.residentMinKb, r.residentMaxKb, static_cast<unsigned long long>(r.transformHash));
     return buffer;
 }
 

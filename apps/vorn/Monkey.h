@@ -9,8 +9,8 @@
 // - the resident memory stays flat after warm-up: over the second half of the run it never rises more
 //   than `memoryTolerance` above the highest value of the first half. It may fall and come back (a
 //   smaller level visited frees memory that the Hub takes again): only a new high is growth.
-// The same seed gives the same input; the game follows it exactly except where the ad network's
-// wall-clock latencies (menu, rewarded restart) fall on a different frame.
+// The same seed gives the same game, bit for bit: the ad network runs on the game's clock
+// (MonkeyAds.h).
 
 #include <cstdint>
 #include <string>
@@ -31,18 +31,19 @@ struct MonkeyOptions {
 };
 
 struct MonkeyReport {
-    int frames = 0;            ///< frames run
-    std::string failure;       ///< first broken invariant ("frame N: what"), empty when all held
-    size_t objectsAtStart = 0; ///< scene objects after the first load
-    size_t maxObjects = 0;     ///< most scene objects seen
-    size_t objectBound = 0;    ///< the bound checked against
-    int restarts = 0;          ///< level loads after the first
-    int vehicleEntries = 0;    ///< frames on which the player started driving
-    int deaths = 0;            ///< frames on which the player died
-    int menuOpenings = 0;      ///< times the menu panel was seen opening
-    size_t warmUpPeakKb = 0;   ///< highest resident size over the first half
-    size_t residentMinKb = 0;  ///< lowest resident size over the second half
-    size_t residentMaxKb = 0;  ///< highest resident size over the second half
+    int frames = 0;             ///< frames run
+    std::string failure;        ///< first broken invariant ("frame N: what"), empty when all held
+    size_t objectsAtStart = 0;  ///< scene objects after the first load
+    size_t maxObjects = 0;      ///< most scene objects seen
+    size_t objectBound = 0;     ///< the bound checked against
+    int restarts = 0;           ///< level loads after the first
+    int vehicleEntries = 0;     ///< frames on which the player started driving
+    int deaths = 0;             ///< frames on which the player died
+    int menuOpenings = 0;       ///< times the menu panel was seen opening
+    size_t warmUpPeakKb = 0;    ///< highest resident size over the first half
+    size_t residentMinKb = 0;   ///< lowest resident size over the second half
+    size_t residentMaxKb = 0;   ///< highest resident size over the second half
+    uint64_t transformHash = 0; ///< of every object's pose after the last frame (HashTransforms)
 };
 
 /// Runs the soak. Returns 0 when every invariant held, 5 when one broke (named in the report), or the

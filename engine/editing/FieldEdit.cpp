@@ -13,10 +13,7 @@
 namespace vorn {
 
 std::string ObjectPath(const GameObject& object) {
-    std::string path = object.name;
-    for (const Transform* t = object.transform().parent(); t; t = t->parent())
-        path = t->gameObject().name + "/" + path;
-    return path;
+    return object.path();
 }
 
 GameObject* FindObjectByPath(const World& world, std::string_view path) {

@@ -209,6 +209,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& d) {
     }
     BodySlot& b = w.bodies[index];
     b.alive = true;
+    b.leftLimits = false;
     b.enabled = d.enabled;
     b.kinematic = d.kinematic;
     b.mass = (d.kinematic && d.mass <= 0.0f) ? 1.0f : d.mass; // a kinematic body keeps a mass for later

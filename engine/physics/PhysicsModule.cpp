@@ -78,6 +78,12 @@ PhysicsModule::PhysicsModule(Engine* engine, const WorldSettings& settings) : en
     previous_ = g_current;
     g_current = this;
     world_->SetContactListener(events_.get());
+    // A body's user data holds its Rigidbody's identity: errors name the object by its path.
+    world_->SetBodyNamer([](const UserData& user) {
+        const ObjectId id{std::uint32_t(user.a >> 32), std::uint32_t(user.a & 0xFFFFFFFFu)};
+        const auto* rb = dynamic_cast<const Rigidbody*>(ObjectRegistry::Resolve(id));
+        return rb ? rb->gameObject().path() : std::string();
+    });
     if (!engine) return; // a bare world (tools): nothing to adopt or load
     if (!project.empty()) LoadCollisionMatrix(project, path);
     AdoptExisting(*engine);

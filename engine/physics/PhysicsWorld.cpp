@@ -157,9 +157,14 @@ void WorldImpl::PostStep() {
     for (const std::uint32_t index : unhealthy) {
         BodySlot& b = bodies[index];
         const btVector3& p = b.rigid->getWorldTransform().getOrigin();
-        Log::Error("PhysicsWorld::Step: body " + std::to_string(index) +
-                   " left the world's limits (position " + std::to_string(p.x()) + ", " +
-                   std::to_string(p.y()) + ", " + std::to_string(p.z()) + "); it is disabled");
+        if (!b.leftLimits) { // once per body, however often it is switched on again out there
+            b.leftLimits = true;
+            std::string name = bodyNamer ? bodyNamer(b.user) : std::string();
+            name = name.empty() ? "body " + std::to_string(index) : "the body of '" + name + "'";
+            Log::Error("PhysicsWorld::Step: " + name + " left the world's limits (position " +
+                       std::to_string(p.x()) + ", " + std::to_string(p.y()) + ", " + std::to_string(p.z()) +
+                       "); it is disabled");
+        }
         b.rigid->setLinearVelocity(btVector3(0, 0, 0));
         b.rigid->setAngularVelocity(btVector3(0, 0, 0));
         Disable(index);
@@ -178,6 +183,10 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 const WorldSettings& PhysicsWorld::Settings() const {
     return impl_->settings;
+}
+
+void PhysicsWorld::SetBodyNamer(std::function<std::string(const UserData&)> namer) {
+    impl_->bodyNamer = std::move(namer);
 }
 
 void PhysicsWorld::Step(float dt) {

@@ -26,7 +26,9 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -55,6 +57,9 @@ public:
     int BodyCount() const;
     /// The settings the world was made with.
     const WorldSettings& Settings() const;
+    /// Names a body in the world's own error messages from its user data (the object it belongs to);
+    /// empty, or an empty name, gives "body <slot>".
+    void SetBodyNamer(std::function<std::string(const UserData&)> namer);
 
     // ---- 2. Meshes ------------------------------------------------------------------------------
     /// Copies triangle data for mesh shapes. Bodies keep the data alive while they use it.

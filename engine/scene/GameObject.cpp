@@ -1,5 +1,6 @@
 #include "engine/scene/GameObject.h"
 
+#include "engine/core/Ref.h"
 #include "engine/core/Reflection.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Hooks.h"
@@ -20,7 +21,22 @@ GameObject::~GameObject() {
         it->reset();
 }
 
+namespace detail {
+void ThrowStaleObject(const GameObject& object, const char* call) {
+    throw MissingReferenceError("GameObject '" + object.path() + "' used after it was destroyed (" + call +
+                                "): a reference to it was kept past its destruction");
+}
+} // namespace detail
+
+std::string GameObject::path() const {
+    std::string path = name;
+    for (const Transform* t = transform_->parent(); t; t = t->parent())
+        path = t->gameObject().name + "/" + path;
+    return path;
+}
+
 void GameObject::SetLayer(int layer) {
+    CheckNotStale("SetLayer");
     if (layer < 0 || layer > 31) {
         Log::Error("layer " + std::to_string(layer) + " for '" + name + "' is outside 0..31; kept " +
                    std::to_string(layer_));
@@ -34,6 +50,7 @@ void GameObject::SetLayer(int layer) {
 }
 
 void GameObject::SetActive(bool active) {
+    CheckNotStale("SetActive");
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     Transform* parent = transform_->parent();
@@ -51,6 +68,7 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
 }
 
 Component* GameObject::AddComponent(const ComponentType& type) {
+    CheckNotStale("AddComponent");
     auto owned = type.create();
     Component* c = owned.get();
     Attach(std::move(owned));
@@ -65,6 +83,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 }
 
 bool GameObject::SendMessage(std::string_view method, const MethodArgument* argument) {
+    CheckNotStale("SendMessage");
     static const MethodArgument none;
     bool found = false;
     // Index loop: a called method may add components.

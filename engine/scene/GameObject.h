@@ -1,6 +1,15 @@
 #pragma once
 // GameObject: a named thing in the scene with a tag, a layer, an active flag, a transform and
 // components. Objects are created and destroyed through the World (see World.h).
+//
+// - A GameObject& (or pointer) is good until the object is destroyed. A destroyed spawned copy keeps
+//   its memory for the next copy of its template (World.h, spawn pools), so an old reference may
+//   later point at a live object that is another one. To keep an object across frames, hold a
+//   Ref<GameObject>: it goes dead with the object and stays dead when the memory is reused.
+// - Debug and sanitizer builds (VORN_STALE_OBJECT_CHECKS) catch the use of a destroyed copy waiting
+//   in its pool: the transform, component lookups and additions, SetActive, SetLayer and
+//   SendMessage throw a MissingReferenceError naming the object (the engine logs it with the
+//   component and step it came from). Freed objects are the sanitizer's to catch.
 
 #include <memory>
 #include <string>
@@ -11,9 +20,28 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
 
+#if !defined(VORN_STALE_OBJECT_CHECKS)
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+#define VORN_STALE_OBJECT_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORN_STALE_OBJECT_CHECKS 1
+#endif
+#endif
+#endif
+#if !defined(VORN_STALE_OBJECT_CHECKS)
+#define VORN_STALE_OBJECT_CHECKS 0
+#endif
+
 namespace vorn {
 
 class World;
+class GameObject;
+
+namespace detail {
+/// Throws the MissingReferenceError for `call` on a destroyed object kept for reuse.
+[[noreturn]] void ThrowStaleObject(const GameObject& object, const char* call);
+} // namespace detail
 
 class GameObject final : public Object {
 public:
@@ -24,9 +52,17 @@ public:
 
     ~GameObject() override;
     const std::string& GetName() const override { return name; }
+    /// "Root/Child" path of the object, as level files name it.
+    std::string path() const;
 
-    Transform& transform() { return *transform_; }
-    const Transform& transform() const { return *transform_; }
+    Transform& transform() {
+        CheckNotStale("transform");
+        return *transform_;
+    }
+    const Transform& transform() const {
+        CheckNotStale("transform");
+        return *transform_;
+    }
     World& world() const { return *world_; }
 
     int layer() const { return layer_; }
@@ -42,6 +78,7 @@ public:
 
     // --- components ---
     template <class T, class... Args> T& AddComponent(Args&&... args) {
+        CheckNotStale("AddComponent");
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
         Attach(std::move(owned));
@@ -52,17 +89,20 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     template <class T> T* GetComponent() const {
+        CheckNotStale("GetComponent");
         for (const auto& c : components_)
             if (c->IsAlive())
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
     template <class T> void GetComponents(std::vector<T*>& out) const {
+        CheckNotStale("GetComponents");
         for (const auto& c : components_)
             if (c->IsAlive())
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     }
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
+        CheckNotStale("GetComponentInChildren");
         if (!includeInactive && !activeInHierarchy_) return nullptr;
         if (T* t = GetComponent<T>()) return t;
         for (Transform* child : transform_->children())
@@ -71,12 +111,14 @@ public:
     }
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        CheckNotStale("GetComponentsInChildren");
         if (!includeInactive && !activeInHierarchy_) return;
         GetComponents<T>(out);
         for (Transform* child : transform_->children())
             child->gameObject().GetComponentsInChildren<T>(out, includeInactive);
     }
     template <class T> T* GetComponentInParent() const {
+        CheckNotStale("GetComponentInParent");
         for (const Transform* t = transform_; t; t = t->parent())
             if (T* c = t->gameObject().GetComponent<T>()) return c;
         return nullptr;
@@ -90,6 +132,15 @@ private:
     friend class World;
     friend class Transform;
     GameObject(World& world, std::string name);
+    /// A destroyed copy waiting in its pool is nobody's to use (see the top of this file).
+    void CheckNotStale(const char* call) const {
+#if VORN_STALE_OBJECT_CHECKS
+        if (pooled_) [[unlikely]]
+            detail::ThrowStaleObject(*this, call);
+#else
+        (void)call;
+#endif
+    }
     void Attach(std::unique_ptr<Component> component);
     void UpdateActiveInHierarchy(bool parentActive);
 

@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/GameObject.h"
+#include "game/character/RagdollPart.h"
 #include "game/character/ThirdPersonController.h"
 #include "game/vehicles/Vehicle.h"
 
@@ -17,6 +18,8 @@ namespace vorn {
 namespace {
 
 constexpr const char* kRestTimer = "SetWaitStablePositionInvoked";
+/// m/s above which a ragdoll part sweeps its move (0.1 m a step: less than a limb's thickness).
+constexpr float kSweepSpeed = 5.0f;
 
 /// Spherical interpolation of vectors: direction and length are interpolated separately.
 Vector3 SlerpVector(const Vector3& a, const Vector3& b, float t) {
@@ -107,6 +110,12 @@ void AdvancedRagdollController::StartAdvancedRagdollController() {
     std::vector<Rigidbody*> bodies;
     hips->GetComponentsInChildren<Rigidbody>(bodies, true);
     RagdollBones.assign(bodies.begin(), bodies.end());
+    // Every part hears the zones it falls into, not only the character's own body.
+    for (Rigidbody* body : bodies) {
+        auto* part = body->GetComponent<RagdollPart>();
+        if (!part) part = &body->gameObject().AddComponent<RagdollPart>();
+        part->Character = player;
+    }
     ragdollColliders_.clear();
     std::vector<Collider*> colliders;
     hips->GetComponentsInChildren<Collider>(colliders, true);
@@ -147,6 +156,7 @@ void AdvancedRagdollController::RagdollStatesController() {
             SetActiveRagdoll(true, true);
             Hips->SetParent(nullptr, true);
         }
+        SweepFastParts();
         if (HipsRigidbody->speed() < 0.01f && !IsInvoking(kRestTimer)) Invoke(kRestTimer, TimeToGetUp);
         if (!Hips->parent()) SetTransformRotationToBodyDirection();
         transform().SetPosition(Hips->position());
@@ -197,7 +207,10 @@ void AdvancedRagdollController::SetActiveRagdoll(bool Enabled, bool Inertia) {
     ThirdPersonController& p = *player;
     if (Enabled) {
         p.DisableLocomotion();
+        // Thrown out of a vehicle: the rider's trigger body without gravity would, once the body is
+        // up again, sink through the ground before the get-up hands control back.
         p.IsDriving = false;
+        p.SetBodySolid(true);
         if (Vehicle* vehicle = p.VehicleInArea.get()) vehicle->IsOn = false;
         if (main) main->SetIsKinematic(true);
     } else if (main) {
@@ -206,6 +219,18 @@ void AdvancedRagdollController::SetActiveRagdoll(bool Enabled, bool Inertia) {
     if (main) main->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousSpeculative);
     // The capsule follows this component's own switch, not the ragdoll's.
     if (auto* capsule = p.GetComponent<CapsuleCollider>()) capsule->SetEnabled(enabled());
+}
+
+void AdvancedRagdollController::SweepFastParts() {
+    // Thrown at the speed of a crash (a driver keeps the vehicle's speed) a part moves more than a
+    // wall's thickness in a step: fast parts sweep their moves; slow ones settle as before.
+    for (const Ref<Rigidbody>& rb : RagdollBones) {
+        Rigidbody* body = rb.get();
+        if (!body) continue;
+        const auto mode = body->speed() > kSweepSpeed ? CollisionDetectionMode::Continuous
+                                                      : CollisionDetectionMode::Discrete;
+        if (body->collisionDetectionMode != mode) body->SetCollisionDetectionMode(mode);
+    }
 }
 
 void AdvancedRagdollController::GetUp() {

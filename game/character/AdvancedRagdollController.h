@@ -97,6 +97,8 @@ public:
 
     /// Rest-timer target: State = WaitStablePosition.
     void SetWaitStablePositionInvoked();
+    /// While ragdolled: continuous collision detection for the parts moving fast, discrete for the rest.
+    void SweepFastParts();
 
     /// True once set-up found its parts (false: every step does nothing).
     bool configured() const { return configured_; }

@@ -9,6 +9,9 @@
 //   step correction. Animator passes: root motion and the hand/foot/look-at goals.
 // - Other components read and write the public fields directly (camera, HUD, input, vehicles,
 //   the ragdoll); animation events and timers call the lower-case entry points by name.
+// - Death: Health 0 (a "DeadZone" touched by the body or by a ragdoll part, a vehicle crash) kills
+//   in the next frame, also while control is suspended (ragdoll); so does falling 20 m below the
+//   lowest fixed solid shape of the level (found at start).
 // - Layers by name: "Default", "Terrain", "Walls", "Vehicle Mesh Collider", "Weapon"; firearms
 //   lying in the level sit on layer 14, carried ones on layer 0.
 //
@@ -18,6 +21,7 @@
 // ThirdPersonWeapons.cpp (with the IK pass), ThirdPersonDriving.cpp (zones, death, footsteps).
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -193,6 +197,12 @@ public:
     void EnableMove();
     void DisableLocomotion();
     void DisableLocomotionForTime(float time);
+    /// Solid collider with gravity (on foot, dead) or a trigger without gravity (riding). The ragdoll
+    /// makes it solid when it takes the character out of a vehicle.
+    void SetBodySolid(bool solid);
+    /// A contact of the character's body or of a part of its ragdoll: a "DeadZone" kills, a
+    /// "RagdollZone" ragdolls.
+    void ZoneContact(const GameObject& other);
     void _NextWeapon();
     void _PreviousWeapon();
     void WeaponRecoil();
@@ -217,17 +227,20 @@ public:
     void PunchAttack();
 
 private:
+    /// The death: the "die" trigger, slow motion, the ragdoll as configured; IsDead.
+    void Die();
     void ApplyDeadState();
+    /// Lowest point of the level's fixed solid shapes, less kFallBelowLevel (found at start).
+    void FindFallLimit();
     void PunchHit(const char* logLine, float lungeSpeed, int bone, float shake);
-    void ZoneContact(const GameObject& other);
-    /// Solid collider with gravity (on foot, dead) or a trigger without gravity (riding).
-    void SetBodySolid(bool solid);
     void SetLayer1Weight(float weight);
     Transform* CreateAuxiliary(const char* name);
     float ScrollWheel() const;
     /// The firearm's weapon position, or null (reported once) when its index is outside the list.
     Transform* WeaponPositionOf(const Weapon& weapon);
 
+    /// m: the root below this height has fallen out of the level (dies); -inf until start.
+    float fallLimitY_ = -std::numeric_limits<float>::infinity();
     Collider* groundBuffer_[4]{};              ///< ground-check overlap results (only the count is used)
     const Weapon* reportedPosition_ = nullptr; ///< last firearm whose weapon position was missing
 };

@@ -2,6 +2,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/physics/Physics.h"
+#include "engine/platform/Log.h"
 #include "game/character/ThirdPersonController.h"
 #include "game/weapons/Weapon.h"
 
@@ -12,6 +13,13 @@ void ThirdPersonController::Update() {
         ApplyDeadState();
         return;
     }
+    if (transform().position().y < fallLimitY_ && Health > 0) {
+        Health = 0;
+        Log::Info("Fell out of the level");
+    }
+    // With control suspended (a ragdoll, a scripted pause) the input step does not run: death
+    // cannot wait for it, or a ragdoll fallen into a dead zone or out of the level never dies.
+    if (DisableAllMove && Health <= 0) Die();
     if (!DisableAllMove) {
         InputStep();
         Rotate();

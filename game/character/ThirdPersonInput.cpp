@@ -16,20 +16,27 @@ using VORN_INPUT_SYSTEM::Axis;
 using VORN_INPUT_SYSTEM::Buttons;
 using VORN_INPUT_SYSTEM::VornInput;
 
+void ThirdPersonController::Die() {
+    anim->SetTrigger("die");
+    if (SlowmotionWhenDie) MyPivotCamera->DoSlowMotion(0.1f, 4);
+    if (AdvancedRagdollController* ragdoll = advancedRagdollController.get()) {
+        // A body already lying in its ragdoll (a zone, key G) stays down too: its rest timer, set
+        // before the death, would get it up.
+        if (RagdollWhenDie || ragdoll->State == RagdollState::Ragdolled) {
+            ragdoll->State = RagdollState::Ragdolled;
+            ragdoll->TimeToGetUp = 900;
+            ragdoll->CancelInvoke("SetWaitStablePositionInvoked");
+        }
+    }
+    IsDead = true;
+}
+
 void ThirdPersonController::InputStep() {
     const float dt = Time::deltaTime();
     Transform& self = transform();
 
     // 1. death (the rest of the step still runs this frame)
-    if (Health <= 0 && !IsDead) {
-        anim->SetTrigger("die");
-        if (SlowmotionWhenDie) MyPivotCamera->DoSlowMotion(0.1f, 4);
-        if (RagdollWhenDie && advancedRagdollController) {
-            advancedRagdollController->State = RagdollState::Ragdolled;
-            advancedRagdollController->TimeToGetUp = 900;
-        }
-        IsDead = true;
-    }
+    if (Health <= 0 && !IsDead) Die();
 
     // 2-3. sticks and the camera's heading
     HorizontalX = Clamp(VornInput::GetAxis(Axis::MoveHorizontal), -1.0f, 1.0f);

@@ -1,5 +1,8 @@
 // ThirdPersonController start-up: finds its parts and creates its three hidden children.
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioComponents.h"
 #include "engine/physics/Physics.h"
@@ -15,6 +18,11 @@
 #include "game/weapons/WeaponAimRotationCenter.h"
 
 namespace vorn {
+
+namespace {
+/// How far below the lowest fixed ground of the level the character counts as fallen out of it (m).
+constexpr float kFallBelowLevel = 20.0f;
+} // namespace
 
 void ThirdPersonController::Start() {
     StartThirdPersonController();
@@ -47,9 +55,21 @@ void ThirdPersonController::StartThirdPersonController() {
         if (auto* collider = object.GetComponent<Collider>()) collider->SetEnabled(false);
         object.SetActive(false);
     }
+    FindFallLimit();
     DirectionTransform = CreateAuxiliary("Direction Transform");
     IKPositionLeftHand = CreateAuxiliary("Left Hand IK Target");
     IKPositionRightHand = CreateAuxiliary("Right Hand IK Target");
+}
+
+void ThirdPersonController::FindFallLimit() {
+    // Fixed solid shapes only: what moves may be anywhere, and triggers are zones, not ground.
+    float lowest = transform().position().y;
+    std::vector<Collider*> colliders;
+    gameObject().world().FindObjectsOfType<Collider>(colliders);
+    for (const Collider* c : colliders)
+        if (c->enabled() && !c->isTrigger && !c->attachedRigidbody())
+            lowest = std::min(lowest, c->bounds().min().y);
+    fallLimitY_ = lowest - kFallBelowLevel;
 }
 
 } // namespace vorn

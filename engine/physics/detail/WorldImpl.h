@@ -14,6 +14,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,7 @@ struct BodySlot {
     bool enabled = true;
     bool inWorld = false;
     bool pendingDestroy = false;
+    bool leftLimits = false; ///< its leaving the world's limits has been reported
     bool hasSolid = false;
     std::uint32_t solidLayers = 0;   ///< layer bits of the enabled solid shapes
     std::uint32_t triggerLayers = 0; ///< layer bits of the enabled trigger shapes
@@ -209,6 +211,7 @@ struct WorldImpl {
     int liveBodies = 0;
 
     ContactListener* listener = nullptr;
+    std::function<std::string(const UserData&)> bodyNamer; ///< see PhysicsWorld::SetBodyNamer
     bool dispatching = false;
     /// Counts removals from the world and deferred destructions, so event delivery knows whether a
     /// callback took anything away since the pairs were gathered.

@@ -344,5 +344,25 @@ TEST(Rigidbody, NonFiniteValuesFromContentAndScriptsAreRefusedWithAnError) {
     EXPECT_NEAR(box.transform().position().x, -3.0f, 0.02f);
 }
 
+TEST(Rigidbody, ABodyLaunchedPastTheWorldsLimitsIsNamedByItsObjectOnce) {
+    PhysicsScene s;
+    GameObject& yard = s.world().CreateGameObject("Yard");
+    GameObject& crate = s.Box("Crate", {0, 2, 0}, {1, 1, 1}, &yard.transform());
+    Rigidbody& rb = s.Dynamic(crate);
+    s.Steps(1);
+    LogCapture log;
+    rb.AddForce({0, 1e11f, 0}, ForceMode::Impulse); // accepted, but 1e11 m/s
+    s.Steps(5);
+    EXPECT_FALSE(s.physics.world().IsEnabled(rb.bodyId()));
+    // Switched on again and launched again, it leaves again: the error is not repeated.
+    s.physics.world().SetEnabled(rb.bodyId(), true);
+    s.Steps(1);
+    rb.AddForce({0, 1e11f, 0}, ForceMode::Impulse);
+    s.Steps(5);
+    ASSERT_EQ(log.Count("left the world's limits"), 1);
+    EXPECT_EQ(log.Count("PhysicsWorld::Step: the body of 'Yard/Crate' left the world's limits"), 1);
+    EXPECT_FALSE(s.physics.world().IsEnabled(rb.bodyId()));
+}
+
 } // namespace
 } // namespace vorn::test

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "SceneFixture.h"
 
 namespace vorn::test {
@@ -171,6 +176,75 @@ TEST(SpawnPools, IdlePoolsGiveTheirMemoryBackAndEveryCycleIsANewIdentity) {
     EXPECT_EQ(t.world().pooledCount(), 2u);
     t.world().Clear();
     EXPECT_EQ(t.world().pooledCount(), 0u) << "a cleared scene keeps nothing";
+}
+
+/// Keeps a plain pointer to another object across frames (what a Ref<GameObject> is for).
+class Keeper : public Behaviour {
+public:
+    GameObject* kept = nullptr;
+    int uses = 0;
+    void Update() override {
+        if (!kept) return;
+        kept->GetComponent<Recorder>();
+        ++uses;
+    }
+};
+
+TEST(SpawnPools, AReferenceKeptPastTheDestructionNeverReachesTheNextCopy) {
+    PoolScene t;
+    GameObject& copy = t.Spawn();
+    const Ref<GameObject> handle = copy;
+    GameObject* const raw = &copy;
+    Keeper& keeper = t.world().CreateGameObject("Holder").AddComponent<Keeper>();
+    keeper.kept = raw;
+    t.Frames(1);
+    t.world().DestroyImmediate(copy);
+    LogCapture log;
+    t.Frames(1); // the copy goes to its pool at the end of this frame
+    ASSERT_EQ(t.world().pooledCount(), 2u);
+
+#if VORN_STALE_OBJECT_CHECKS
+    // Waiting in the pool: every use through the old reference is refused, naming the object.
+    const std::vector<std::pair<const char*, std::function<void()>>> uses = {
+        {"transform", [&] { raw->transform(); }},
+        {"GetComponent", [&] { raw->GetComponent<Linker>(); }},
+        {"GetComponentInChildren", [&] { raw->GetComponentInChildren<Recorder>(); }},
+        {"AddComponent", [&] { raw->AddComponent<Recorder>(); }},
+        {"SetActive", [&] { raw->SetActive(false); }},
+        {"SendMessage", [&] { raw->SendMessage("Ping"); }},
+    };
+    for (const auto& [call, use] : uses) {
+        SCOPED_TRACE(call);
+        try {
+            use();
+            ADD_FAILURE() << "not caught";
+        } catch (const MissingReferenceError& e) {
+            EXPECT_NE(std::string(e.what()).find(
+                          std::string("GameObject 'Shell' used after it was destroyed (") + call + ")"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    // In a hook the engine reports it once per use, with the component and the step.
+    EXPECT_EQ(keeper.uses, 2) << "in the frame of the destruction the object is still there";
+    t.Frames(1);
+    EXPECT_EQ(log.Count("Keeper on 'Holder' during Update: GameObject 'Shell' used after it was destroyed "
+                        "(GetComponent)"),
+              1);
+    EXPECT_EQ(keeper.uses, 2);
+#endif
+    keeper.kept = nullptr;
+
+    // The next copy takes the same memory; the handle of the old one stays dead.
+    GameObject& next = t.Spawn();
+    ASSERT_EQ(&next, raw) << "the pool reuses the memory";
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(handle.get(), nullptr);
+    EXPECT_THROW((void)handle->name, MissingReferenceError);
+    const Ref<GameObject> nextHandle = next;
+    EXPECT_EQ(nextHandle.get(), &next);
+    EXPECT_NE(nextHandle.id(), handle.id());
+    EXPECT_NE(next.GetComponent<Linker>(), nullptr);
 }
 
 } // namespace

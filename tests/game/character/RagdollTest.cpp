@@ -341,8 +341,38 @@ TEST(Ragdoll, StartingWhileDrivingLeavesTheVehicle) {
     EXPECT_TRUE(c.DisableAllMove);
     EXPECT_FLOAT_EQ(c.VerticalY, 0);
     EXPECT_TRUE(r.RagdollEnabled);
+    // The rider's body (a trigger without gravity) is a walker's again.
+    EXPECT_FALSE(c.GetComponent<CapsuleCollider>()->isTrigger);
+    EXPECT_TRUE(c.GetComponent<Rigidbody>()->useGravity);
     s.w.Tick(10);
     EXPECT_FALSE(vehicle.IsOn);
+
+    // Up again, the character stands on the ground instead of sinking through it during the get-up.
+    r.TimeToGetUp = 0.5f;
+    s.w.Seconds(8);
+    EXPECT_NE(r.State, RagdollState::Ragdolled);
+    EXPECT_GT(c.transform().position().y, -0.1f);
+}
+
+// Thrown against a wall at the speed of a crash (a driver killed by a hard impact keeps the car's
+// speed), no part of the body passes through it.
+TEST(Ragdoll, ABodyThrownAtAWallAtVehicleSpeedStaysOnItsSide) {
+    for (const float speed : {15.0f, 30.0f, 45.0f}) {
+        SCOPED_TRACE(speed);
+        RagdollCourse s;
+        s.w.Box("Wall", Vector3(0, 1.5f, 1.5f), Vector3(6, 3, 0.5f), "Walls");
+        AdvancedRagdollController& r = *s.ragdoll;
+        s.w.Tick(5);
+        r.State = RagdollState::Ragdolled;
+        s.w.Tick();
+        ASSERT_TRUE(r.RagdollEnabled);
+        for (const auto& rb : r.RagdollBones)
+            rb->SetVelocity(Vector3(0, 0, speed));
+        s.w.Seconds(1);
+        for (const auto& rb : r.RagdollBones)
+            EXPECT_LT(rb->transform().position().z, 1.25f)
+                << rb->gameObject().name << " went through the wall";
+    }
 }
 
 } // namespace
