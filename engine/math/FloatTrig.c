@@ -8,13 +8,27 @@
  * compiler neither folds these calls back into the float functions nor replaces them. */
 #include <math.h>
 
-float sinf(float x) { return (float)sin(x); }
-float cosf(float x) { return (float)cos(x); }
-float tanf(float x) { return (float)tan(x); }
-float asinf(float x) { return (float)asin(x); }
-float acosf(float x) { return (float)acos(x); }
-float atanf(float x) { return (float)atan(x); }
-float atan2f(float y, float x) { return (float)atan2(y, x); }
+float sinf(float x) {
+    return (float)sin(x);
+}
+float cosf(float x) {
+    return (float)cos(x);
+}
+float tanf(float x) {
+    return (float)tan(x);
+}
+float asinf(float x) {
+    return (float)asin(x);
+}
+float acosf(float x) {
+    return (float)acos(x);
+}
+float atanf(float x) {
+    return (float)atan(x);
+}
+float atan2f(float y, float x) {
+    return (float)atan2(y, x);
+}
 void sincosf(float x, float* s, float* c) {
     *s = (float)sin(x);
     *c = (float)cos(x);

@@ -17,7 +17,7 @@ namespace vorn::test {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr float kHalfWidth = 40.5f; ///< the outer faces of the perimeter walls east, west and north
+constexpr float kHalfWidth = 40.5f;  ///< the outer faces of the perimeter walls east, west and north
 constexpr float kSouthEnd = -150.5f; ///< the outer face of the south wall, beyond the circuit's field
 
 struct Launch {
